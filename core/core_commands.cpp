@@ -1,0 +1,14 @@
+#include "core/core_commands.h"
+
+#include "db/database_service.h"
+#include "host/router.h"
+
+namespace tradevane::core {
+
+// Each area adds its own registration function here as it is built.
+void registerCoreCommands(host::Router& router, CoreContext& context) {
+  (void)router;
+  (void)context;
+}
+
+}  // namespace tradevane::core

@@ -1,0 +1,44 @@
+#include "host/router.h"
+
+namespace tradevane::host {
+
+void Router::add(const std::string& name, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[name] = std::move(handler);
+}
+
+bool Router::has(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  return handlers_.count(name) != 0;
+}
+
+Json Router::call(const std::string& name, const Json& args) const {
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = handlers_.find(name);
+    if (it == handlers_.end()) throw CommandError(404, "command " + name + " not found");
+    handler = it->second;
+  }
+  return handler(args);
+}
+
+const Json& requireArg(const Json& args, const char* name) {
+  if (!args.is_object() || !args.contains(name)) {
+    throw CommandError(400, std::string("missing argument: ") + name);
+  }
+  return args.at(name);
+}
+
+std::string stringArg(const Json& args, const char* name) {
+  const Json& value = requireArg(args, name);
+  if (!value.is_string()) throw CommandError(400, std::string("argument ") + name + " must be a string");
+  return value.get<std::string>();
+}
+
+std::string stringArg(const Json& args, const char* name, const std::string& fallback) {
+  if (!args.is_object() || !args.contains(name) || args.at(name).is_null()) return fallback;
+  return stringArg(args, name);
+}
+
+}  // namespace tradevane::host

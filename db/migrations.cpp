@@ -1,0 +1,157 @@
+#include "db/migrations.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include <openssl/evp.h>
+
+#include "db/database.h"
+#include "db/embedded_migrations.h"
+
+namespace tradevane::db {
+
+namespace {
+
+struct CatalogueEntry {
+  std::int64_t version;
+  const char* description;
+  int file;  // db/migrations/NNN_<description>.sql
+};
+
+// The order and texts are part of the database format: a released entry is
+// never renumbered, renamed or edited.
+constexpr CatalogueEntry kCatalogue[] = {
+    {202602140820001, "202602140820_001_accounting", 1},
+    {202602141040002, "202602141040_002_core_business", 2},
+    {202602141045003, "202602141045_003_crm", 3},
+    {202602141050004, "202602141050_004_currency_management", 4},
+    {202602141055005, "202602141055_005_field_service_management", 5},
+    {202602141100006, "202602141100_006_hotel_management", 6},
+    {202602141105007, "202602141105_007_hrm_management", 7},
+    {202602141110008, "202602141110_008_installment_and_loan_management", 8},
+    {202602141115009, "202602141115_009_inventory", 9},
+    {202602141120010, "202602141120_010_language_and_localization", 10},
+    {202602141125011, "202602141125_011_manufacturing_and_production", 11},
+    {202602141130012, "202602141130_012_payroll_management", 12},
+    {202602141135013, "202602141135_013_project_management", 13},
+    {202602141140014, "202602141140_014_purchase_management", 14},
+    {202602141145015, "202602141145_015_repair_shop_management", 15},
+    {202602141150016, "202602141150_016_sales_and_invoicing", 16},
+    {202602141155017, "202602141155_017_seed_management", 17},
+    {202602141200018, "202602141200_018_services_management", 18},
+    {202602141205019, "202602141205_019_tailoring_management", 19},
+    {202602141210020, "202602141210_020_tax_compliance", 20},
+    {202602141215021, "202602141215_021_user_management", 21},
+    {202602251200001, "add_user_link_to_accounts", 22},
+    {202602260930016, "202602260930_017_packages_and_held_carts", 23},
+    {202602280945016, "add_stock_batch_system", 24},
+    {202602281045016, "202602281045_018_erp_core_enhancements", 25},
+    {202603041200014, "202603041200_019_stock_transaction_traceability", 26},
+    {202603051045017, "202603051045_019_invoice_items_add_product_name", 27},
+    {202603061100009, "20260306_016_add_wholesale_online_price_to_product_skus", 28},
+};
+
+std::string quotedTable() { return std::string("\"") + kMigrationsTable + "\""; }
+
+}  // namespace
+
+std::vector<std::uint8_t> scriptChecksum(const std::string& script) {
+  std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  if (EVP_Digest(script.data(), script.size(), digest.data(), &length, EVP_sha384(), nullptr) != 1) {
+    throw std::runtime_error("SHA-384 digest failed");
+  }
+  digest.resize(length);
+  return digest;
+}
+
+std::vector<Migration> posMigrations() {
+  std::vector<Migration> list;
+  list.reserve(std::size(kCatalogue));
+  for (const auto& entry : kCatalogue) {
+    char fileName[256];
+    std::snprintf(fileName, sizeof fileName, "%03d_%s.sql", entry.file, entry.description);
+    const embedded::Script* script = nullptr;
+    for (std::size_t i = 0; i < embedded::kScriptCount; ++i) {
+      if (std::string_view(embedded::kScripts[i].fileName) == fileName) script = &embedded::kScripts[i];
+    }
+    if (!script) throw std::runtime_error(std::string("migration script db/migrations/") + fileName + " is not built in");
+    list.push_back(Migration{entry.version, entry.description, true, std::string(script->data, script->size)});
+  }
+  return list;
+}
+
+void runMigrations(Database& db, std::vector<Migration> migrations) {
+  Hold hold(db);  // nothing else runs on this connection while it migrates
+
+  std::erase_if(migrations, [](const Migration& m) { return !m.up; });
+  std::stable_sort(migrations.begin(), migrations.end(),
+                   [](const Migration& a, const Migration& b) { return a.version < b.version; });
+  std::vector<std::vector<std::uint8_t>> checksums;
+  checksums.reserve(migrations.size());
+  for (const auto& m : migrations) checksums.push_back(scriptChecksum(m.script));
+
+  const std::string table = quotedTable();
+  db.executeScript("CREATE TABLE IF NOT EXISTS " + table +
+                   " (\n"
+                   "    version BIGINT PRIMARY KEY,\n"
+                   "    description TEXT NOT NULL,\n"
+                   "    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+                   "    success BOOLEAN NOT NULL,\n"
+                   "    checksum BLOB NOT NULL,\n"
+                   "    execution_time BIGINT NOT NULL\n"
+                   ");");
+
+  if (auto partial = db.queryInt("SELECT version FROM " + table + " WHERE NOT success ORDER BY version LIMIT 1")) {
+    throw std::runtime_error("migration " + std::to_string(*partial) +
+                             " is partially applied; fix and remove row from `" + kMigrationsTable + "` table");
+  }
+
+  std::map<std::int64_t, Bytes> recorded;
+  {
+    Statement rows = db.prepare("SELECT version, checksum FROM " + table + " ORDER BY version");
+    while (rows.step()) recorded.emplace(rows.getInt(0), rows.getBlob(1));
+  }
+  for (const auto& [version, checksum] : recorded) {
+    const bool known = std::any_of(migrations.begin(), migrations.end(),
+                                   [v = version](const Migration& m) { return m.version == v; });
+    if (!known) {
+      throw std::runtime_error("migration " + std::to_string(version) +
+                               " was previously applied but is missing in the resolved migrations");
+    }
+  }
+  // Every applied script is checked before anything new runs, so a modified
+  // one leaves the database exactly as it was.
+  for (std::size_t i = 0; i < migrations.size(); ++i) {
+    auto it = recorded.find(migrations[i].version);
+    if (it != recorded.end() && it->second != checksums[i]) {
+      throw std::runtime_error("migration " + std::to_string(migrations[i].version) +
+                               " was previously applied but has been modified");
+    }
+  }
+
+  for (std::size_t i = 0; i < migrations.size(); ++i) {
+    const Migration& m = migrations[i];
+    if (recorded.count(m.version)) continue;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      Transaction transaction(db);
+      db.executeScript(m.script);
+      db.execute("INSERT INTO " + table +
+                     " (version, description, success, checksum, execution_time) VALUES (?, ?, TRUE, ?, -1)",
+                 {m.version, m.description, Bytes(checksums[i])});
+      transaction.commit();
+    } catch (const std::exception& e) {
+      throw std::runtime_error("while executing migration " + std::to_string(m.version) + ": " + e.what());
+    }
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    db.execute("UPDATE " + table + " SET execution_time = ? WHERE version = ?",
+               {static_cast<std::int64_t>(elapsed), m.version});
+  }
+}
+
+}  // namespace tradevane::db

@@ -1,0 +1,145 @@
+// tradevane: start-up. Services are registered in a fixed order (HTTP client,
+// key-value store, database service, business commands), then the main
+// window or the loopback server runs.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/core_commands.h"
+#include "db/database_service.h"
+#include "db/migrations.h"
+#include "host/app_paths.h"
+#include "host/assets.h"
+#include "host/build_info.h"
+#include "host/http_client.h"
+#include "host/options.h"
+#include "host/router.h"
+#include "host/server.h"
+#include "host/store.h"
+#include "host/window_gtk.h"
+
+namespace host = tradevane::host;
+namespace db = tradevane::db;
+namespace core = tradevane::core;
+
+namespace {
+
+std::string cell(const host::Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return "";
+  return value.dump();
+}
+
+// Lists the migrations applied to pos.db (loading it, so pending ones run first).
+int printDbInfo(db::DatabaseService& databases) {
+  databases.load(db::kPosDb);
+  const host::Json rows = databases.select(
+      db::kPosDb, std::string("SELECT version, description, success, execution_time FROM ") + db::kMigrationsTable +
+                      " ORDER BY version",
+      host::Json::array());
+  std::printf("%-16s  %-7s  %-14s  %s\n", "version", "success", "execution_time", "description");
+  for (const auto& row : rows) {
+    std::printf("%-16s  %-7s  %-14s  %s\n", cell(row.value("version", host::Json())).c_str(),
+                cell(row.value("success", host::Json())).c_str(), cell(row.value("execution_time", host::Json())).c_str(),
+                cell(row.value("description", host::Json())).c_str());
+  }
+  std::printf("%zu migrations applied\n", rows.size());
+  return 0;
+}
+
+// Serves until SIGINT or SIGTERM, then stops cleanly so pending store writes land.
+int serve(host::Server& server, int port) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  const int bound = server.bind(port);
+  (void)bound;
+  std::thread waiter([&server, signals] {
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+  });
+  std::printf("Tradevane is serving at %s\n", server.launchUrl().c_str());
+  std::fflush(stdout);
+  server.run();
+  // run() may also end on its own (a fatal socket error): release the waiter.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Options options;
+  try {
+    options = host::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const host::OptionsError& e) {
+    std::cerr << "tradevane: " << e.what() << "\nTry 'tradevane --help' for more information.\n";
+    return 2;
+  }
+  if (options.mode == host::Options::Mode::Help) {
+    std::cout << host::usageText(host::build::kDefaultPort);
+    return 0;
+  }
+  if (options.mode == host::Options::Mode::Version) {
+    std::cout << host::build::kProductName << " " << host::build::kVersion << "\n";
+    return 0;
+  }
+
+  try {
+    const host::AppPaths paths = host::resolveAppPaths(options.dataDir);
+    host::Router router;
+
+    // 1. The migration list of pos.db.
+    std::vector<db::Migration> migrations = db::posMigrations();
+    // 2. HTTP client service.
+    const host::HttpClient http = host::HttpClient::fromEnvironment();
+    host::registerHttpCommands(router, http);
+    // 3. Key-value store service.
+    host::StoreService stores(paths.dataDir);
+    host::registerStoreCommands(router, stores);
+    // 4. Database service; nothing is opened until the first load.
+    db::DatabaseService databases(paths.configDir);
+    databases.registerMigrations(db::kPosDb, std::move(migrations));
+    db::registerSqlCommands(router, databases);
+    core::CoreContext context{databases};
+    core::registerCoreCommands(router, context);
+
+    if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
+
+    // 5. Configuration: window record, page set, access token.
+    host::WindowRecord window;
+    window.title = host::build::kWindowTitle;
+    host::ServerConfig serverConfig;
+    serverConfig.pages = host::embeddedPages();
+    serverConfig.token = host::tokenFromEnvironment();
+    host::Server server(router, serverConfig);
+
+    // 6. The window loop, or serving when asked to or when there is no display.
+    if (options.mode == host::Options::Mode::Serve || !host::displayAvailable()) {
+      if (options.mode != host::Options::Mode::Serve) std::cerr << "tradevane: no display found; serving instead\n";
+      return serve(server, options.port.value_or(host::build::kDefaultPort));
+    }
+    server.bind(options.port.value_or(0));
+    server.start();
+    try {
+      host::runWindow(window, server.launchUrl(), serverConfig.pages);
+    } catch (const std::exception& e) {
+      std::cerr << "error while running the application: " << e.what() << std::endl;
+      std::_Exit(1);
+    }
+    server.stop();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "tradevane: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,98 @@
+#include "host/options.h"
+
+#include <charconv>
+
+namespace tradevane::host {
+
+namespace {
+
+int parsePort(const std::string& text) {
+  int port = -1;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, port);
+  if (text.empty() || ec != std::errc() || ptr != end || port < 0 || port > 65535) {
+    throw OptionsError("invalid port '" + text + "': expected a number from 0 to 65535");
+  }
+  return port;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options options;
+  bool serve = false;
+  bool dbInfo = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw OptionsError("option " + arg + " needs a value");
+      return args[++i];
+    };
+    auto noValue = [&] {
+      if (inlineValue) throw OptionsError("option " + arg + " takes no value");
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      noValue();
+      options.mode = Options::Mode::Help;
+      return options;
+    } else if (arg == "--version" || arg == "-V") {
+      noValue();
+      options.mode = Options::Mode::Version;
+      return options;
+    } else if (arg == "--serve") {
+      noValue();
+      serve = true;
+    } else if (arg == "--port") {
+      options.port = parsePort(value());
+    } else if (arg == "--data-dir") {
+      const std::string dir = value();
+      if (dir.empty()) throw OptionsError("option --data-dir needs a folder");
+      options.dataDir = std::filesystem::absolute(dir);
+    } else if (arg == "db-info" && !dbInfo) {
+      dbInfo = true;
+    } else if (arg.rfind("-", 0) == 0) {
+      throw OptionsError("unknown option " + arg);
+    } else {
+      throw OptionsError("unexpected argument " + arg);
+    }
+  }
+  if (dbInfo) {
+    if (serve) throw OptionsError("db-info cannot be combined with --serve");
+    if (options.port) throw OptionsError("db-info cannot be combined with --port");
+    options.mode = Options::Mode::DbInfo;
+  } else if (serve) {
+    options.mode = Options::Mode::Serve;
+  }
+  return options;
+}
+
+std::string usageText(int defaultPort) {
+  const std::string port = std::to_string(defaultPort);
+  return "Usage:\n"
+         "  tradevane [--port N] [--data-dir DIR]          open the main window (serves when there is no display)\n"
+         "  tradevane --serve [--port N] [--data-dir DIR]  serve the app on 127.0.0.1 and print its address\n"
+         "  tradevane db-info [--data-dir DIR]             list the migrations applied to pos.db\n"
+         "\n"
+         "Options:\n"
+         "  --serve          serve instead of opening the window\n"
+         "  --port N         port on 127.0.0.1 (0 picks a free one; --serve defaults to " + port + ")\n"
+         "  --data-dir DIR   keep pos.db, auth.json and other per-user files in DIR\n"
+         "  --help           show this text\n"
+         "  --version        show the version\n"
+         "\n"
+         "Environment:\n"
+         "  TRADEVANE_TOKEN      fixed access token instead of a random one\n"
+         "  TRADEVANE_CLOUD_URL  cloud server address (https://host[:port])\n"
+         "  TRADEVANE_CA_FILE    extra trusted CA certificate (PEM) for the cloud server\n";
+}
+
+}  // namespace tradevane::host

@@ -1,0 +1,32 @@
+#pragma once
+// Command line of the program.
+//   tradevane [--port N] [--data-dir DIR]            main window (serves when no display)
+//   tradevane --serve [--port N] [--data-dir DIR]    serve on 127.0.0.1 only
+//   tradevane db-info [--data-dir DIR]               list the applied migrations of pos.db
+//   tradevane --help | --version
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tradevane::host {
+
+class OptionsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  enum class Mode { Window, Serve, DbInfo, Help, Version };
+  Mode mode = Mode::Window;
+  std::optional<int> port;  // 0 = any free port
+  std::optional<std::filesystem::path> dataDir;
+};
+
+// args excludes the program name. Throws OptionsError with a clear text.
+Options parseOptions(const std::vector<std::string>& args);
+
+std::string usageText(int defaultPort);
+
+}  // namespace tradevane::host

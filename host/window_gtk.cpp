@@ -1,0 +1,125 @@
+#include "host/window_gtk.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace tradevane::host {
+
+namespace {
+
+struct WindowState {
+  const WindowRecord* record = nullptr;
+  GtkWidget* window = nullptr;
+  bool locked = false;
+};
+
+// GTK 3 will not maximise a window that is not resizable, so the window is
+// maximised first and its size locked once it reports being maximised.
+void lockSize(WindowState* state) {
+  if (state->locked) return;
+  state->locked = true;
+  if (!state->record->resizable) gtk_window_set_resizable(GTK_WINDOW(state->window), FALSE);
+  if (GdkWindow* gdk = gtk_widget_get_window(state->window)) {
+    int functions = GDK_FUNC_MOVE;
+    if (state->record->minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (state->record->closable) functions |= GDK_FUNC_CLOSE;
+    if (state->record->maximizable) functions |= GDK_FUNC_MAXIMIZE;
+    if (state->record->resizable) functions |= GDK_FUNC_RESIZE;
+    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+  }
+}
+
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) lockSize(state);
+  return FALSE;
+}
+
+// Without a window manager nothing ever reports "maximised": lock the size
+// anyway after a while so the window is never left resizable.
+gboolean lockLater(gpointer data) {
+  lockSize(static_cast<WindowState*>(data));
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onQuitSignal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::cerr << "the page process stopped (" << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory")
+            << "); reloading\n";
+  webkit_web_view_reload(view);
+}
+
+void setIcon(GtkWindow* window, PageSet pages) {
+  for (const PageFile& page : pages) {
+    if (page.path != "/icon.ico") continue;
+    const std::string bytes = decompressPage(page);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+}
+
+}  // namespace
+
+bool displayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = std::getenv(name); value && *value) return true;
+  }
+  return false;
+}
+
+void runWindow(const WindowRecord& record, const std::string& url, PageSet pages) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    throw std::runtime_error(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+  }
+
+  WindowState state;
+  state.record = &record;
+  state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(state.window);
+  gtk_widget_set_name(state.window, record.label.c_str());
+  gtk_window_set_role(window, record.label.c_str());
+  gtk_window_set_title(window, record.title.c_str());
+  gtk_window_set_default_size(window, record.width, record.height);
+  gtk_window_set_decorated(window, record.decorations);
+  gtk_window_set_deletable(window, record.closable);
+  setIcon(window, pages);
+
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(state.window), view);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+  g_signal_connect(state.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(state.window, "window-state-event", G_CALLBACK(onWindowState), &state);
+  g_unix_signal_add(SIGINT, onQuitSignal, nullptr);
+  g_unix_signal_add(SIGTERM, onQuitSignal, nullptr);
+
+  if (record.maximized) {
+    gtk_window_maximize(window);
+    g_timeout_add(3000, lockLater, &state);
+  } else {
+    lockSize(&state);
+  }
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+  gtk_widget_show_all(state.window);
+  gtk_window_present(window);
+  gtk_widget_grab_focus(view);
+
+  gtk_main();
+}
+
+}  // namespace tradevane::host

@@ -83,8 +83,8 @@ void bindPositional(sqlite3* conn, sqlite3_stmt* stmt, const std::vector<Value>&
       label = std::string(name);
     }
     if (valueIndex >= values.size()) {
-      throw std::runtime_error("no value for parameter " + label + " (" +
-                               std::to_string(values.size()) + " values given)");
+      throw std::runtime_error("no value for parameter " + label + " (" + std::to_string(values.size()) +
+                               (values.size() == 1 ? " value given)" : " values given)"));
     }
     bindValue(conn, stmt, index, values[valueIndex]);
   }

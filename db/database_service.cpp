@@ -228,8 +228,9 @@ std::string upper(std::string_view s) {
 }
 
 // The declared type decides how a value is read. Types that SQLite stores as
-// they come (its integer, text, blob, real and numeric families) answer the
-// stored value; flags and dates are interpreted.
+// they come (its integer, text, blob, real and numeric families, and JSON,
+// which pos.db declares for audit_logs.payload) answer the stored value; flags
+// and dates are interpreted.
 Kind kindOf(std::string_view declared) {
   std::string base = upper(declared);
   if (const auto paren = base.find('('); paren != std::string::npos) base.resize(paren);
@@ -242,7 +243,7 @@ Kind kindOf(std::string_view declared) {
   if (base == "DATETIME" || base == "TIMESTAMP") return Kind::DateTime;
   const auto has = [&](const char* part) { return base.find(part) != std::string::npos; };
   if (has("INT") || has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || has("REAL") || has("FLOA") ||
-      has("DOUB") || base == "NUMERIC" || base == "DECIMAL") {
+      has("DOUB") || base == "NUMERIC" || base == "DECIMAL" || base == "JSON") {
     return Kind::Stored;
   }
   return Kind::Unsupported;

@@ -1,5 +1,6 @@
 #include "core/core_commands.h"
 
+#include "core/inventory/inventory_commands.h"
 #include "db/database_service.h"
 #include "host/router.h"
 
@@ -7,8 +8,7 @@ namespace tradevane::core {
 
 // Each area adds its own registration function here as it is built.
 void registerCoreCommands(host::Router& router, CoreContext& context) {
-  (void)router;
-  (void)context;
+  inventory::registerInventoryCommands(router, context);
 }
 
 }  // namespace tradevane::core

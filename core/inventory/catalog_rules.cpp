@@ -1,0 +1,261 @@
+#include "core/inventory/catalog_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tradevane::inventory {
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Codes may hold any text; lengths count characters, not UTF-8 bytes, so a
+// cut never splits a character.
+std::size_t charCount(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+std::string firstChars(const std::string& text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == count) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t length, char fill = '0') {
+  std::size_t have = charCount(text);
+  if (have >= length) return text;
+  return std::string(length - have, fill) + text;
+}
+
+// Decimal numbers of any length: codes are text and may hold long digit runs.
+std::string stripLeadingZeros(const std::string& digits) {
+  std::size_t i = 0;
+  while (i + 1 < digits.size() && digits[i] == '0') ++i;
+  return digits.empty() ? std::string("0") : digits.substr(i);
+}
+
+bool decimalLess(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+std::string decimalIncrement(std::string digits) {
+  int i = static_cast<int>(digits.size()) - 1;
+  while (i >= 0) {
+    if (digits[i] == '9') {
+      digits[i] = '0';
+      --i;
+    } else {
+      ++digits[i];
+      return digits;
+    }
+  }
+  return "1" + digits;
+}
+
+std::string idOrCode(const std::optional<std::string>& code, Id id) {
+  if (code && !code->empty()) return *code;
+  return std::to_string(id);
+}
+
+}  // namespace
+
+std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optionIds,
+                           const CatalogLookups& lists) {
+  const std::string productCode = form.product_code.value_or("");
+  if (lists.segments.empty()) return productCode;
+
+  const Brand* brand = nullptr;
+  if (form.brand_id) {
+    for (const auto& b : lists.brands) {
+      if (b.id == *form.brand_id) {
+        brand = &b;
+        break;
+      }
+    }
+  }
+  const Category* category = nullptr;
+  if (form.category_id) {
+    for (const auto& c : lists.categories) {
+      if (c.id == *form.category_id) {
+        category = &c;
+        break;
+      }
+    }
+  }
+  std::unordered_set<Id> wanted(optionIds.begin(), optionIds.end());
+  std::vector<const AttributeOption*> chosen;
+  for (const auto& option : lists.attributeOptions) {
+    if (wanted.count(option.id)) chosen.push_back(&option);
+  }
+
+  std::vector<const SkuSegment*> active;
+  for (const auto& segment : lists.segments) {
+    if (segment.enabled) active.push_back(&segment);
+  }
+  std::stable_sort(active.begin(), active.end(),
+                   [](const SkuSegment* a, const SkuSegment* b) { return a->pos < b->pos; });
+
+  std::string code;
+  for (const SkuSegment* segment : active) {
+    // A length of 0 (or one that is not a usable number) means two characters.
+    const std::size_t length = segment->len > 0 ? static_cast<std::size_t>(segment->len) : 2;
+    const std::string label = lower(segment->label);
+    std::string value;
+    if (label.find("product") != std::string::npos) {
+      value = productCode;
+    } else if (label.find("brand") != std::string::npos) {
+      if (brand) value = idOrCode(brand->code, brand->id);
+    } else if (label.find("category") != std::string::npos) {
+      if (category) value = idOrCode(category->code, category->id);
+    } else {
+      const Attribute* attribute = nullptr;
+      for (const auto& a : lists.attributes) {
+        if (lower(a.name.value_or("")) == label) {
+          attribute = &a;
+          break;
+        }
+      }
+      if (attribute) {
+        for (const AttributeOption* option : chosen) {
+          if (option->attribute_id && *option->attribute_id == attribute->id) {
+            value = idOrCode(option->code, option->id);
+            break;
+          }
+        }
+      }
+    }
+    code += upper(firstChars(padLeft(value, length), length));
+  }
+  return code;
+}
+
+std::string nextProductCode(const std::vector<std::optional<std::string>>& productCodes,
+                            const std::vector<SkuSegment>& segments) {
+  std::size_t length = 5;
+  for (const auto& segment : segments) {
+    if (lower(segment.label).find("product") != std::string::npos) {
+      if (segment.len > 0) length = static_cast<std::size_t>(segment.len);
+      break;
+    }
+  }
+  std::string largest = "0";
+  for (const auto& code : productCodes) {
+    if (!code) continue;
+    std::string digits;
+    for (char c : *code) {
+      if (isDigit(c)) digits += c;
+    }
+    digits = stripLeadingZeros(digits);
+    if (decimalLess(largest, digits)) largest = digits;
+  }
+  return padLeft(decimalIncrement(largest), length);
+}
+
+std::string nextLookupCode(const std::vector<std::optional<std::string>>& codes) {
+  std::string largest;  // empty: no numbered code yet
+  for (const auto& code : codes) {
+    if (!code || code->empty() || !isDigit((*code)[0])) continue;
+    std::string digits;
+    for (char c : *code) {
+      if (!isDigit(c)) break;
+      digits += c;
+    }
+    digits = stripLeadingZeros(digits);
+    if (largest.empty() || decimalLess(largest, digits)) largest = digits;
+  }
+  return padLeft(decimalIncrement(largest.empty() ? "0" : largest), 2);
+}
+
+int categoryLevel(const std::vector<Category>& categories, Id categoryId) {
+  std::unordered_map<Id, const Category*> byId;
+  for (const auto& c : categories) byId.emplace(c.id, &c);
+  int level = 1;
+  std::unordered_set<Id> seen{categoryId};
+  Id current = categoryId;
+  // A parent chain that loops back on itself is cut where it repeats.
+  for (;;) {
+    auto it = byId.find(current);
+    if (it == byId.end() || !it->second->parent_id) break;
+    const Id parent = *it->second->parent_id;
+    if (!seen.insert(parent).second) break;
+    current = parent;
+    ++level;
+  }
+  return level;
+}
+
+double netProfit(const Sku& sku) {
+  const double s = sku.sale_price.value_or(0);
+  const double c = sku.cost_price.value_or(0);
+  const double o = sku.overhead_cost.value_or(0);
+  const double t = sku.tax_percent.value_or(0);
+  const double d = sku.discount_percent.value_or(0);
+  const double p = s * (1 - d / 100);
+  return p - (c + o) - p * t / 100;
+}
+
+std::string calcNet(const Sku& sku) { return toFixed2(netProfit(sku)); }
+
+double inventoryProfit(const Sku& sku) {
+  const double s = sku.sale_price.value_or(0);
+  const double c = sku.cost_price.value_or(0);
+  const double dp = sku.discount_percent.value_or(0);
+  const double o = sku.overhead_cost.value_or(0);
+  const double discount = sku.discount_type.value_or("") == "percent" ? s * dp / 100 : dp;
+  const double overhead = sku.overhead_type.value_or("") == "percent" ? s * o / 100 : o;
+  return s - discount - (c + overhead);
+}
+
+std::string inventoryProfitFigure(const Sku* firstSku) {
+  return firstSku ? toFixed2(inventoryProfit(*firstSku)) : "0.00";
+}
+
+std::string toFixed2(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  const bool negative = value < 0;
+  const double magnitude = std::fabs(value);
+  // 70 decimals print every double of 2^-18 and above exactly; anything
+  // smaller rounds to 0.00 whatever its digits.
+  std::vector<char> buffer(400);
+  int n = std::snprintf(buffer.data(), buffer.size(), "%.70f", magnitude);
+  if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+    buffer.resize(static_cast<std::size_t>(std::max(n, 0)) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%.70f", magnitude);
+  }
+  std::string text(buffer.data());
+  const std::size_t dot = text.find('.');
+  std::string digits = text.substr(0, dot) + text.substr(dot + 1, 2);
+  if (text[dot + 3] >= '5') digits = decimalIncrement(digits);
+  if (digits.size() < 3) digits = std::string(3 - digits.size(), '0') + digits;
+  std::string result = digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
+  return negative ? "-" + result : result;
+}
+
+}  // namespace tradevane::inventory

@@ -1,0 +1,288 @@
+#include "core/inventory/stock_service.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace tradevane::inventory {
+namespace {
+
+std::string trim(const std::string& text) {
+  const char* blanks = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string nowMillis() {
+  using namespace std::chrono;
+  return std::to_string(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+void requireNumber(double value, const char* what) {
+  if (!std::isfinite(value)) throw InvalidInput(std::string(what) + " must be a number.");
+}
+
+bool isIsoDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// The date a calendar really has (no 2026-02-30).
+bool isRealDate(db::Database& db, const std::string& text) {
+  return isIsoDate(text) && db.queryInt("SELECT date(?1, '+0 days') = ?1", {text}).value_or(0) == 1;
+}
+
+Id insertMovement(db::Database& db, Id skuId, Id branchId, const char* type, double quantity,
+                  const std::string& reference) {
+  return db
+      .execute("INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, reference, is_synced) "
+               "VALUES (?1, 1, ?2, ?3, ?4, ?5, 0)",
+               {skuId, branchId, std::string(type), quantity, reference})
+      .lastInsertId;
+}
+
+}  // namespace
+
+void ensureIndexes(db::Database& db) {
+  // The stock list, on-hand checks and the serial pickers read the ledger by
+  // branch and SKU; cascades from products and options need their keys indexed.
+  db.executeScript(
+      "CREATE INDEX IF NOT EXISTS idx_stock_branch_sku ON stock_transactions(branch_id, sku_id);\n"
+      "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
+      "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
+      "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n");
+}
+
+std::vector<std::string> splitSerials(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string entry = trim(text.substr(start, comma - start));
+    if (!entry.empty()) out.push_back(std::move(entry));
+    start = comma + 1;
+  }
+  return out;
+}
+
+void StockService::requireSku(Id skuId) {
+  if (!db_.queryInt("SELECT 1 FROM product_skus WHERE id = ?1", {skuId})) {
+    throw InvalidInput("Unknown SKU id " + std::to_string(skuId) + ".");
+  }
+}
+
+void StockService::requireBranch(Id branchId) {
+  if (!db_.queryInt("SELECT 1 FROM branches WHERE id = ?1", {branchId})) {
+    throw InvalidInput("Unknown branch id " + std::to_string(branchId) + ".");
+  }
+}
+
+std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filter) {
+  const bool dated = filter.from && filter.to && !filter.from->empty() && !filter.to->empty();
+  if (dated && (!isIsoDate(*filter.from) || !isIsoDate(*filter.to))) {
+    throw InvalidInput("Dates must be written YYYY-MM-DD.");
+  }
+  // One pass over the branch's rows (index on branch_id, sku_id), grouped by
+  // SKU, then one walk over the SKUs. The range runs from the first moment of
+  // <from> to the last of <to>, whatever the precision or form of the stored
+  // time ("YYYY-MM-DD HH:MM:SS", with milliseconds, or a bare date).
+  auto st = db_.prepare(
+      "WITH moved AS ("
+      "  SELECT sku_id,"
+      "         SUM(CASE WHEN (?2 IS NULL OR supplier_id = ?2)"
+      "                   AND (?3 IS NULL OR (created_at >= ?3 AND created_at < date(?4, '+1 day')))"
+      "             THEN quantity END) AS stock,"
+      "         MAX(CASE WHEN type = 'in' THEN cost_price END) AS cost"
+      "  FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id)"
+      " SELECT s.id, p.name, s.sku, COALESCE(m.stock, 0), COALESCE(m.cost, 0)"
+      " FROM product_skus s JOIN products p ON p.id = s.product_id"
+      " LEFT JOIN moved m ON m.sku_id = s.id"
+      " ORDER BY s.id");
+  st.bind(1, filter.branchId);
+  st.bind(2, filter.supplierId);
+  if (dated) {
+    st.bind(3, *filter.from);  // a bare date sorts before every time of that day
+    st.bind(4, *filter.to);
+  } else {
+    st.bind(3, nullptr);
+    st.bind(4, nullptr);
+  }
+  std::vector<StockRecord> out;
+  while (st.step()) {
+    out.push_back({st.getInt(0), st.getOptText(1), st.getOptText(2), st.getDouble(3), st.getDouble(4)});
+  }
+  return out;
+}
+
+std::vector<BranchRecord> StockService::branches() {
+  std::vector<BranchRecord> out;
+  auto st = db_.prepare("SELECT id, name FROM branches ORDER BY id");
+  while (st.step()) out.push_back({st.getInt(0), st.getOptText(1).value_or("")});
+  return out;
+}
+
+double StockService::onHand(Id skuId, Id branchId) {
+  auto st = db_.prepare(
+      "SELECT COALESCE(SUM(quantity), 0) FROM stock_transactions WHERE sku_id = ?1 AND branch_id = ?2");
+  st.bindValues(skuId, branchId);
+  st.step();
+  return st.getDouble(0);
+}
+
+std::vector<std::string> StockService::availableSerials(Id skuId, Id branchId) {
+  std::vector<std::string> out;
+  auto st = db_.prepare(
+      "SELECT serial_number FROM serial_registry WHERE sku_id = ?1 AND branch_id = ?2 AND status = 'available' "
+      "ORDER BY id");
+  st.bindValues(skuId, branchId);
+  while (st.step()) out.push_back(st.getText(0));
+  return out;
+}
+
+Id StockService::procure(const ProcureLine& line) {
+  requireNumber(line.quantity, "Quantity");
+  requireNumber(line.unitCost, "Unit cost");
+  const std::vector<std::string> serials = splitSerials(line.serials);
+  const std::string expiry = trim(line.expiry);
+
+  db::Transaction tx(db_);
+  requireSku(line.skuId);
+  requireBranch(line.branchId);
+  if (!expiry.empty() && !isRealDate(db_, expiry)) {
+    throw InvalidInput("Expiry date must be a date (YYYY-MM-DD).");
+  }
+  const double quantity = std::fabs(line.quantity);
+  const Id rowId =
+      db_.execute("INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, "
+                  "cost_price, reference, is_synced, created_at) "
+                  "VALUES (?1, 1, ?2, ?3, 'in', ?4, ?5, ?6, 0, CURRENT_TIMESTAMP)",
+                  {line.skuId, line.branchId,
+                   line.supplierId ? db::Value(*line.supplierId) : db::Value(nullptr), quantity, line.unitCost,
+                   line.reference})
+          .lastInsertId;
+  if (!serials.empty()) {
+    auto exists = db_.prepare("SELECT 1 FROM serial_registry WHERE serial_number = ?1");
+    auto insert = db_.prepare(
+        "INSERT INTO serial_registry (sku_id, branch_id, transaction_id, serial_number, reference, status, "
+        "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 'available', CURRENT_TIMESTAMP)");
+    for (const auto& serial : serials) {
+      exists.bindValues(serial);
+      if (exists.step()) throw InvalidInput("Serial " + serial + " already exists.");
+      exists.reset();
+      insert.bindValues(line.skuId, line.branchId, rowId, serial, line.reference);
+      insert.run();
+      insert.reset();
+    }
+  }
+  if (!expiry.empty()) {
+    db_.execute(
+        "INSERT INTO stock_expiry_log (sku_id, branch_id, transaction_id, batch_reference, expiry_date, "
+        "initial_quantity, remaining_quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+        {line.skuId, line.branchId, rowId, line.reference, expiry, quantity});
+  }
+  tx.commit();
+  return rowId;
+}
+
+Id StockService::adjust(const AdjustLine& line) {
+  requireNumber(line.quantity, "Quantity");
+  const double magnitude = std::fabs(line.quantity);
+  const double signedQuantity = line.kind == "adjustment_out" ? -magnitude : magnitude;
+  db::Transaction tx(db_);
+  requireSku(line.skuId);
+  requireBranch(line.branchId);
+  const Id rowId = insertMovement(db_, line.skuId, line.branchId, "adjustment", signedQuantity, line.reference);
+  tx.commit();
+  return rowId;
+}
+
+TransferResult StockService::transfer(const TransferLine& line) {
+  requireNumber(line.quantity, "Quantity");
+  if (line.fromBranchId == line.toBranchId) {
+    throw InvalidInput("Invalid destination branch. You must select a different branch to receive stock.");
+  }
+  TransferResult result;
+  result.reference = trim(line.reference).empty() ? "TRF-" + nowMillis() : line.reference;
+  const double q = std::fabs(line.quantity);
+
+  db::Transaction tx(db_);
+  requireSku(line.skuId);
+  requireBranch(line.fromBranchId);
+  requireBranch(line.toBranchId);
+  result.leavingId = insertMovement(db_, line.skuId, line.fromBranchId, "transfer", -q, result.reference);
+  result.arrivingId = insertMovement(db_, line.skuId, line.toBranchId, "transfer", q, result.reference);
+  // Only a unit that is at the source branch can leave it.
+  auto move = db_.prepare(
+      "UPDATE serial_registry SET branch_id = ?1, transaction_id = ?2 "
+      "WHERE serial_number = ?3 AND sku_id = ?4 AND branch_id = ?5");
+  for (const auto& serial : line.serials) {
+    move.bindValues(line.toBranchId, result.arrivingId, serial, line.skuId, line.fromBranchId);
+    move.run();
+    if (db_.changes() == 0) throw InvalidInput("Serial " + serial + " not found.");
+    move.reset();
+  }
+  tx.commit();
+  return result;
+}
+
+Id StockService::quickEntry(const QuickEntry& entry) {
+  requireNumber(entry.quantity, "Quantity");
+  const char* type = nullptr;
+  double quantity = entry.quantity;
+  if (entry.movementType == "purchase" || entry.movementType == "return") {
+    type = "in";
+    quantity = std::fabs(quantity);
+  } else if (entry.movementType == "adjustment") {
+    type = "adjustment";
+  } else if (entry.movementType == "transfer") {
+    throw InvalidInput("A transfer needs a destination branch: use Stock Transfers.");
+  } else {
+    throw InvalidInput("Unknown movement type " + entry.movementType + ".");
+  }
+  db::Transaction tx(db_);
+  requireSku(entry.skuId);
+  requireBranch(entry.branchId);
+  const Id rowId = insertMovement(db_, entry.skuId, entry.branchId, type, quantity, "ADJ-" + nowMillis());
+  tx.commit();
+  return rowId;
+}
+
+std::vector<SummaryRecord> StockService::getStockSummary(Id branchId) {
+  auto st = db_.prepare(
+      "SELECT s.id, s.sku, p.name, COALESCE(b.name, 'No Brand'), COALESCE(c.name, 'General'), m.stock"
+      " FROM product_skus s JOIN products p ON p.id = s.product_id"
+      " LEFT JOIN brands b ON b.id = p.brand_id"
+      " LEFT JOIN categories c ON c.id = p.category_id"
+      " LEFT JOIN (SELECT sku_id, SUM(quantity) AS stock FROM stock_transactions"
+      "            WHERE branch_id = ?1 GROUP BY sku_id) m ON m.sku_id = s.id"
+      " ORDER BY s.id");
+  st.bindValues(branchId);
+  std::vector<SummaryRecord> out;
+  while (st.step()) {
+    out.push_back({st.getInt(0), st.getOptText(1), st.getOptText(2), st.getText(3), st.getText(4),
+                   st.getOptDouble(5)});
+  }
+  return out;
+}
+
+MasterData StockService::getMasterData() {
+  MasterData out;
+  auto hold = db_.hold();
+  {
+    auto st = db_.prepare("SELECT name FROM categories ORDER BY id");
+    while (st.step()) out.cats.push_back(st.getOptText(0));
+  }
+  {
+    auto st = db_.prepare("SELECT name FROM brands ORDER BY id");
+    while (st.step()) out.brands.push_back(st.getOptText(0));
+  }
+  return out;
+}
+
+}  // namespace tradevane::inventory

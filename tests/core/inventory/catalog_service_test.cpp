@@ -1,0 +1,392 @@
+#include "core/inventory/catalog_service.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "inventory_fixture.h"
+
+namespace tradevane::inventory {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class CatalogServiceTest : public InventoryTest {
+ protected:
+  const Product* find(const Catalog& c, Id id) {
+    for (const auto& p : c.products) {
+      if (p.id == id) return &p;
+    }
+    return nullptr;
+  }
+
+  // Everything a save may touch, as one comparable text.
+  std::string catalogueState() {
+    std::string out;
+    auto st = db().prepare(
+        "SELECT 'p', id, name, code, type FROM products UNION ALL "
+        "SELECT 's', id, product_id, sku, sale_price FROM product_skus UNION ALL "
+        "SELECT 'm', sku_id, option_id, NULL, NULL FROM sku_variant_map ORDER BY 1, 2, 3");
+    while (st.step()) {
+      for (int i = 0; i < 5; ++i) out += st.getOptText(i).value_or("NULL") + "|";
+      out += "\n";
+    }
+    return out;
+  }
+
+  Id addAttribute(const std::string& name, CatalogView view = CatalogView::Inventory) {
+    return catalog().addLookup(view, "product_attributes", {{"name", name}, {"code", nullptr}});
+  }
+  Id addOption(Id attribute, const std::string& value) {
+    return catalog().addLookup(CatalogView::Inventory, "attribute_options",
+                               {{"attribute_id", attribute}, {"value", value}});
+  }
+};
+
+TEST_F(CatalogServiceTest, DuplicateSkuCodeLeavesTheCatalogueAsItWas) {
+  const Id first = addProduct("Shirt", {"SHIRT-1"});
+  const Id size = addAttribute("Size");
+  const Id small = addOption(size, "S");
+  const std::string before = catalogueState();
+
+  for (CatalogView view : {CatalogView::Catalog, CatalogView::Inventory, CatalogView::Product}) {
+    // A new product whose second SKU repeats a stored code.
+    ProductForm form;
+    form.name = "Trousers";
+    auto a = skuRow("TR-1");
+    a.option_ids = {small};
+    EXPECT_THROW(catalog().saveProduct(view, form, {a, skuRow("SHIRT-1")}, std::nullopt), db::DbError);
+    EXPECT_EQ(catalogueState(), before);
+
+    // An edit whose two rows share one code.
+    form.name = "Shirt renamed";
+    EXPECT_THROW(catalog().saveProduct(view, form, {skuRow("X-1"), skuRow("X-1")}, first), db::DbError);
+    EXPECT_EQ(catalogueState(), before);
+  }
+}
+
+TEST_F(CatalogServiceTest, NameIsRequiredInTheCatalogueView) {
+  ProductForm form;
+  form.name = "   ";
+  try {
+    catalog().saveProduct(CatalogView::Catalog, form, {skuRow("A")}, std::nullopt);
+    FAIL() << "blank name accepted";
+  } catch (const InvalidInput& e) {
+    EXPECT_STREQ(e.what(), "Product Name is required!");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus"), 0);
+}
+
+TEST_F(CatalogServiceTest, EditKeepsSkuIdsAndHistory) {
+  const Id size = addAttribute("Size");
+  const Id small = addOption(size, "S");
+  const Id large = addOption(size, "L");
+  ProductForm form;
+  form.name = "Shirt";
+  form.product_code = "00001";
+  auto s = skuRow("SH-S");
+  s.option_ids = {small};
+  auto l = skuRow("SH-L");
+  l.option_ids = {large};
+  const Id product = catalog().saveProduct(CatalogView::Catalog, form, {s, l, skuRow("SH-X")}, std::nullopt);
+  const Id idS = skuId("SH-S"), idL = skuId("SH-L"), idX = skuId("SH-X");
+  stock().procure({idS, 3, 5, kMain, kVendor, "BILL-1", "", ""});
+
+  // Keep S with a new price and the L option, drop X, swap nothing else, add M.
+  s.id = idS;
+  s.sale_price = 99;
+  s.option_ids = {large};
+  l.id = idL;
+  l.sku = "SH-L2";
+  auto m = skuRow("SH-M");
+  m.option_ids = {small};
+  form.name = "Shirt v2";
+  catalog().saveProduct(CatalogView::Catalog, form, {s, l, m}, product);
+
+  EXPECT_EQ(skuId("SH-S"), idS);
+  EXPECT_EQ(skuId("SH-L2"), idL);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE id = ?1", {idX}), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sku_variant_map WHERE sku_id = ?1", {idX}), 0);
+  EXPECT_GT(skuId("SH-M"), idX);
+  EXPECT_EQ(stock().onHand(idS, kMain), 3);
+
+  const Catalog c = catalog().load(CatalogView::Catalog);
+  const Product* p = find(c, product);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->name, "Shirt v2");
+  ASSERT_EQ(p->variants.size(), 3u);
+  EXPECT_EQ(p->variants[0].id, idS);
+  EXPECT_EQ(p->variants[0].sale_price, 99);
+  EXPECT_THAT(p->variants[0].option_ids, ElementsAre(large));
+  EXPECT_THAT(p->variants[1].option_ids, ElementsAre(large));
+  EXPECT_THAT(p->variants[2].option_ids, ElementsAre(small));
+}
+
+TEST_F(CatalogServiceTest, TwoSkusOfAProductMaySwapCodes) {
+  const Id product = addProduct("Cap", {"CAP-A", "CAP-B"});
+  const Id a = skuId("CAP-A"), b = skuId("CAP-B");
+  auto ra = skuRow("CAP-B");
+  ra.id = a;
+  auto rb = skuRow("CAP-A");
+  rb.id = b;
+  ProductForm form;
+  form.name = "Cap";
+  catalog().saveProduct(CatalogView::Catalog, form, {ra, rb}, product);
+  EXPECT_EQ(skuId("CAP-B"), a);
+  EXPECT_EQ(skuId("CAP-A"), b);
+}
+
+TEST_F(CatalogServiceTest, ViewsDifferInWhatASaveWrites) {
+  ProductForm form;
+  form.name = "Mug";
+  form.product_code = "00077";
+  form.type = "Stockable";
+  auto row = skuRow("MUG-1", 12, 4);
+  row.wholesale_price = 9;
+  row.online_price = 11;
+  row.image = "data:image/png;base64,AAAA";
+  row.tax_type = "flat";
+
+  struct Case {
+    CatalogView view;
+    const char* code;
+    bool keepsPriceLists;
+    const char* taxType;
+    const char* type;
+  };
+  const Id catalogue = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  row.sku = "MUG-2";
+  form.product_code = "00078";
+  const Id inventory = catalog().saveProduct(CatalogView::Inventory, form, {row}, std::nullopt);
+  row.sku = "MUG-3";
+  form.product_code = "00079";
+  form.type.reset();
+  form.is_service = true;
+  const Id product = catalog().saveProduct(CatalogView::Product, form, {row}, std::nullopt);
+
+  for (const Case& c : std::vector<Case>{{CatalogView::Catalog, "MUG-1", true, "percent", "stockable"},
+                                         {CatalogView::Inventory, "MUG-2", false, "percent", "stockable"},
+                                         {CatalogView::Product, "MUG-3", false, "flat", "service"}}) {
+    auto st = db().prepare(
+        "SELECT s.wholesale_price, s.online_price, s.image, s.tax_type, p.type FROM product_skus s "
+        "JOIN products p ON p.id = s.product_id WHERE s.sku = ?1");
+    st.bindValues(std::string(c.code));
+    ASSERT_TRUE(st.step()) << c.code;
+    EXPECT_EQ(st.getDouble(0), c.keepsPriceLists ? 9 : 0) << c.code;
+    EXPECT_EQ(st.getDouble(1), c.keepsPriceLists ? 11 : 0) << c.code;
+    EXPECT_EQ(st.getOptText(2).has_value(), c.keepsPriceLists) << c.code;
+    EXPECT_EQ(st.getText(3), c.taxType) << c.code;
+    EXPECT_EQ(st.getText(4), c.type) << c.code;
+  }
+
+  // On update the inventory view leaves the product code alone; the others
+  // write the form's code.
+  ProductForm edit;
+  edit.name = "Mug edited";
+  edit.product_code = "99999";
+  catalog().saveProduct(CatalogView::Inventory, edit, {}, inventory);
+  EXPECT_EQ(count("SELECT code FROM products WHERE id = ?1", {inventory}), 78);
+  catalog().saveProduct(CatalogView::Catalog, edit, {}, catalogue);
+  EXPECT_EQ(count("SELECT code FROM products WHERE id = ?1", {catalogue}), 99999);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE product_id = ?1", {catalogue}), 0);
+  (void)product;
+}
+
+TEST_F(CatalogServiceTest, InventoryEditKeepsPriceListsAndPictureOfKeptSkus) {
+  ProductForm form;
+  form.name = "Lamp";
+  auto row = skuRow("LAMP-1");
+  row.wholesale_price = 7;
+  row.image = "data:image/png;base64,QQ==";
+  const Id product = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  const Id id = skuId("LAMP-1");
+
+  auto edited = skuRow("LAMP-1", 20, 8);
+  edited.id = id;
+  catalog().saveProduct(CatalogView::Inventory, form, {edited}, product);
+  auto st = db().prepare("SELECT id, sale_price, wholesale_price, image FROM product_skus WHERE product_id = ?1");
+  st.bindValues(product);
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.getInt(0), id);
+  EXPECT_EQ(st.getDouble(1), 20);
+  EXPECT_EQ(st.getDouble(2), 7);
+  EXPECT_EQ(st.getText(3), "data:image/png;base64,QQ==");
+}
+
+TEST_F(CatalogServiceTest, AttributeTypesCarryTheirSegment) {
+  const Id size = addAttribute("Size");
+  const Id colour = addAttribute("Colour");
+  auto segments = catalog().load(CatalogView::Inventory).segments;
+  ASSERT_EQ(segments.size(), 5u);
+  EXPECT_EQ(segments[3].key, "attr_" + std::to_string(size));
+  EXPECT_EQ(segments[3].label, "Size");
+  EXPECT_EQ(segments[3].len, 2);
+  EXPECT_EQ(segments[3].pos, 4);
+  EXPECT_TRUE(segments[3].enabled);
+  EXPECT_EQ(segments[4].pos, 5);
+
+  // Only the inventory view adds a segment.
+  addAttribute("Material", CatalogView::Catalog);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sku_config"), 5);
+
+  // Deleting a type removes its options, their variant links and its
+  // segment; the SKUs stay.
+  const Id small = addOption(size, "S");
+  const Id red = addOption(colour, "Red");
+  ProductForm form;
+  form.name = "Tee";
+  auto row = skuRow("TEE-S-RED");
+  row.option_ids = {small, red};
+  catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  catalog().deleteEntity(CatalogView::Inventory, "product_attributes", size);
+
+  EXPECT_EQ(count("SELECT COUNT(*) FROM attribute_options WHERE attribute_id = ?1", {size}), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sku_variant_map WHERE option_id = ?1", {small}), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sku_variant_map WHERE option_id = ?1", {red}), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sku_config WHERE segment_key = ?1", {"attr_" + std::to_string(size)}), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE sku = 'TEE-S-RED'"), 1);
+}
+
+TEST_F(CatalogServiceTest, SegmentUpsertKeepsTheLabel) {
+  catalog().syncSkuSegment({"brand", "Renamed", 3, 7, false});
+  catalog().syncSkuSegment({"attr_99", "Fabric", 2, 4, true});
+  auto segments = catalog().load(CatalogView::Catalog).segments;
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[3].key, "brand");
+  EXPECT_EQ(segments[3].label, "Brand");
+  EXPECT_EQ(segments[3].len, 3);
+  EXPECT_FALSE(segments[3].enabled);
+  EXPECT_EQ(segments[2].key, "attr_99");
+}
+
+TEST_F(CatalogServiceTest, LoadListsEverySkuWhateverItsFields) {
+  const Id product = addProduct("Odd", {"A::B", "C||D"});
+  // A SKU written by other means with NULL code and prices.
+  db().execute("INSERT INTO product_skus (product_id, sku, cost_price, sale_price, tax_percent, discount_percent, "
+               "overhead_cost, wholesale_price, online_price) VALUES (?1, NULL, NULL, NULL, NULL, NULL, NULL, "
+               "NULL, NULL)",
+               {product});
+  const Id empty = addProduct("Empty", {});
+
+  for (CatalogView view : {CatalogView::Catalog, CatalogView::Inventory, CatalogView::Product}) {
+    const Catalog c = catalog().load(view);
+    const Product* p = find(c, product);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->variants.size(), 3u);
+    EXPECT_EQ(p->variants[0].sku, "A::B");
+    EXPECT_EQ(p->variants[1].sku, "C||D");
+    EXPECT_FALSE(p->variants[2].sku.has_value());
+    EXPECT_TRUE(p->variants[2].option_ids.empty());
+    EXPECT_FALSE(p->variants[2].variant_label.has_value());
+    const Product* e = find(c, empty);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->variants.empty());
+  }
+}
+
+TEST_F(CatalogServiceTest, LoadSortsAndLabelsByView) {
+  for (const char* name : {"Zeta", "alpha", "Beta"}) {
+    catalog().addLookup(CatalogView::Inventory, "brands", {{"name", std::string(name)}});
+  }
+  const Id size = addAttribute("Size");
+  const Id colour = addAttribute("Colour");
+  const Id xl = addOption(size, "XL");
+  const Id red = addOption(colour, "Red");
+  const Id cat = catalog().addLookup(CatalogView::Inventory, "categories",
+                                     {{"name", "Serials"}, {"code", "01"}, {"is_serial_enabled", 1}});
+  ProductForm form;
+  form.name = "Phone";
+  form.category_id = cat;
+  form.type = "stockable";
+  auto row = skuRow("PH-1");
+  row.option_ids = {red, xl};
+  const Id older = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  const Id newer = addProduct("Case", {"CASE-1"});
+
+  const Catalog sorted = catalog().load(CatalogView::Catalog);
+  std::vector<std::string> names;
+  for (const auto& b : sorted.brands) names.push_back(*b.name);
+  EXPECT_THAT(names, ElementsAre("Beta", "Zeta", "alpha"));  // by name, as SQLite compares text
+  names.clear();
+  for (const auto& b : catalog().load(CatalogView::Inventory).brands) names.push_back(*b.name);
+  EXPECT_THAT(names, ElementsAre("Zeta", "alpha", "Beta"));
+
+  ASSERT_EQ(sorted.products.size(), 2u);
+  EXPECT_EQ(sorted.products[0].id, newer);  // newest first
+  EXPECT_EQ(sorted.products[1].id, older);
+  EXPECT_TRUE(sorted.products[1].is_serial_enabled);
+  EXPECT_FALSE(sorted.products[1].is_expiry_enabled);
+  EXPECT_EQ(sorted.products[1].cat_name, "Serials");
+  EXPECT_FALSE(sorted.products[0].cat_name.has_value());
+  // Values in attribute order: Size was created before Colour.
+  EXPECT_EQ(sorted.products[1].variants[0].variant_label, "XL / Red");
+  EXPECT_THAT(sorted.products[1].variants[0].option_ids, ElementsAre(xl, red));
+}
+
+TEST_F(CatalogServiceTest, DeletingProductsByView) {
+  const Id soft = addProduct("Soft", {"SOFT-1"});
+  const Id hard = addProduct("Hard", {"HARD-1"});
+  const Id hardSku = skuId("HARD-1");
+  stock().procure({hardSku, 2, 1, kMain, std::nullopt, "", "", ""});
+
+  catalog().deleteEntity(CatalogView::Product, "products", soft);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?1 AND deleted_at IS NOT NULL", {soft}), 1);
+  EXPECT_EQ(find(catalog().load(CatalogView::Product), soft), nullptr);
+
+  catalog().deleteEntity(CatalogView::Catalog, "products", hard);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?1", {hard}), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE id = ?1", {hardSku}), 0);
+  // The ledger keeps its rows.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions WHERE sku_id = ?1", {hardSku}), 1);
+}
+
+TEST_F(CatalogServiceTest, TableAndColumnNamesComeFromTheKnownList) {
+  struct Case {
+    const char* table;
+    Fields fields;
+  };
+  const std::vector<Case> cases = {
+      {"users", {{"name", "x"}}},
+      {"brands; DROP TABLE products", {{"name", "x"}}},
+      {"brands", {{"name) VALUES ('x'); --", "x"}}},
+      {"brands", {{"id", 5}}},
+      {"brands", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(catalog().addLookup(CatalogView::Catalog, c.table, c.fields), InvalidInput) << c.table;
+    EXPECT_THROW(catalog().updateEntity(c.table, 1, c.fields), InvalidInput) << c.table;
+  }
+  EXPECT_THROW(catalog().deleteEntity(CatalogView::Catalog, "branches", 1), InvalidInput);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM branches"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM brands"), 0);
+}
+
+TEST_F(CatalogServiceTest, UpdateEntitySetsTheNamedColumns) {
+  const Id cat = catalog().addLookup(CatalogView::Inventory, "categories", {{"name", "Food"}});
+  catalog().updateEntity("categories", cat, {{"is_expiry_enabled", 1}});
+  EXPECT_EQ(count("SELECT is_expiry_enabled FROM categories WHERE id = ?1", {cat}), 1);
+  EXPECT_EQ(count("SELECT is_serial_enabled FROM categories WHERE id = ?1", {cat}), 0);
+}
+
+TEST_F(CatalogServiceTest, ProposedCodes) {
+  addProduct("A", {});
+  ProductForm form;
+  form.name = "B";
+  form.product_code = "00041";
+  catalog().saveProduct(CatalogView::Catalog, form, {}, std::nullopt);
+  EXPECT_EQ(catalog().proposeProductCode(), "00042");
+
+  const Id size = addAttribute("Size");
+  catalog().addLookup(CatalogView::Inventory, "attribute_options",
+                      {{"attribute_id", size}, {"value", "S"}, {"code", "07"}});
+  const Id colour = addAttribute("Colour");
+  EXPECT_EQ(catalog().proposeLookupCode("attribute_options", size), "08");
+  EXPECT_EQ(catalog().proposeLookupCode("attribute_options", colour), "01");
+  catalog().addLookup(CatalogView::Inventory, "brands", {{"name", "X"}, {"code", "10"}});
+  EXPECT_EQ(catalog().proposeLookupCode("brands", std::nullopt), "11");
+  EXPECT_THROW(catalog().proposeLookupCode("units", std::nullopt), InvalidInput);
+}
+
+}  // namespace
+}  // namespace tradevane::inventory

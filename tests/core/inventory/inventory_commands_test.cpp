@@ -1,0 +1,202 @@
+#include "core/inventory/inventory_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "core/core_commands.h"
+#include "host/router.h"
+#include "inventory_fixture.h"
+
+namespace tradevane::inventory {
+namespace {
+
+using host::CommandError;
+using host::Json;
+
+class InventoryCommandsTest : public InventoryTest {
+ protected:
+  InventoryCommandsTest() : context_{service_} { registerInventoryCommands(router_, context_); }
+
+  Json call(const std::string& name, const Json& args = Json::object()) { return router_.call(name, args); }
+
+  // The status and text a failing command answers with.
+  std::pair<int, std::string> failure(const std::string& name, const Json& args) {
+    try {
+      router_.call(name, args);
+    } catch (const CommandError& e) {
+      return {e.status(), e.what()};
+    } catch (const std::exception& e) {
+      return {500, e.what()};
+    }
+    return {0, ""};
+  }
+
+  static std::vector<std::string> keys(const Json& object) {
+    std::vector<std::string> out;
+    for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
+    return out;
+  }
+
+  core::CoreContext context_;
+  host::Router router_;
+};
+
+TEST_F(InventoryCommandsTest, CatalogueRoundTrip) {
+  const Json brand = call("catalog.addLookup", {{"view", "inventory"}, {"table", "brands"},
+                                                {"fields", {{"name", "Acme"}, {"code", "01"}}}});
+  ASSERT_EQ(brand["ok"], true);
+  const Json size = call("catalog.addLookup", {{"view", "inventory"}, {"table", "product_attributes"},
+                                               {"fields", {{"name", "Size"}, {"code", "01"}}}});
+  const Json small = call("catalog.addLookup", {{"view", "inventory"}, {"table", "attribute_options"},
+                                                {"fields", {{"attribute_id", size["id"]}, {"value", "S"}, {"code", "01"}}}});
+  const Json code = call("catalog.composeSkuCode", {{"form", {{"product_code", "00001"}, {"brand_id", brand["id"]}}},
+                                                    {"optionIds", Json::array({small["id"]})}});
+  EXPECT_EQ(code["sku"], "00001010001");  // product, brand, no category, size
+
+  const Json saved = call(
+      "catalog.saveProduct",
+      {{"form", {{"name", "Tee"}, {"product_code", "00001"}, {"brand_id", std::to_string(brand["id"].get<Id>())},
+                 {"category_id", ""}, {"unit_id", nullptr}, {"type", "stockable"}}},
+       {"skus", Json::array({{{"sku", code["sku"]}, {"sale_price", "12.5"}, {"cost_price", 7}, {"wholesale_price", ""},
+                              {"option_ids", Json::array({small["id"]})}}})}});
+  ASSERT_EQ(saved["ok"], true);
+
+  const Json catalogue = call("catalog.refreshData");
+  EXPECT_EQ(keys(catalogue), (std::vector<std::string>{"products", "categories", "brands", "units", "attributes",
+                                                        "attributeOptions", "skuSettings"}));
+  const Json& product = catalogue["products"][0];
+  EXPECT_EQ(keys(product),
+            (std::vector<std::string>{"id", "name", "code", "category_id", "brand_id", "unit_id", "type", "created_at",
+                                      "deleted_at", "cat_name", "is_serial_enabled", "is_expiry_enabled",
+                                      "brand_name", "unit_name", "variants"}));
+  EXPECT_EQ(product["id"], saved["id"]);
+  EXPECT_EQ(product["brand_name"], "Acme");
+  EXPECT_TRUE(product["category_id"].is_null());
+  EXPECT_EQ(product["is_serial_enabled"], false);
+  const Json& sku = product["variants"][0];
+  EXPECT_EQ(keys(sku), (std::vector<std::string>{"id", "sku", "sale_price", "wholesale_price", "online_price",
+                                                  "cost_price", "tax_percent", "discount_percent", "overhead_cost",
+                                                  "digital_file_url", "image", "option_ids"}));
+  EXPECT_EQ(sku["sale_price"], 12.5);
+  EXPECT_EQ(sku["option_ids"], Json::array({small["id"]}));
+  const Json& segments = catalogue["skuSettings"]["segments"];
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[0], Json({{"id", "product"}, {"label", "Product ID"}, {"len", 5}, {"pos", 1}, {"enabled", true}}));
+
+  const Json inventory = call("catalog.refreshData", {{"view", "inventory"}});
+  const Json& full = inventory["products"][0]["variants"][0];
+  EXPECT_EQ(full["variant_label"], "S");
+  EXPECT_EQ(full["tax_type"], "percent");
+  EXPECT_EQ(inventory["skuSettings"]["segments"][3]["type"], "attribute");
+  EXPECT_EQ(inventory["skuSettings"]["segments"][0]["type"], "core");
+  EXPECT_FALSE(inventory["products"][0].contains("is_serial_enabled"));
+  const Json products = call("catalog.refreshData", {{"view", "product"}});
+  EXPECT_TRUE(products["skuSettings"]["segments"][0]["id"].is_number_integer());
+
+  EXPECT_EQ(call("catalog.nextProductCode")["code"], "00002");
+  EXPECT_EQ(call("catalog.nextLookupCode", {{"table", "brands"}})["code"], "02");
+  EXPECT_EQ(call("catalog.profit", {{"sku", {{"sale_price", 100}, {"cost_price", 60}, {"discount_percent", 10},
+                                             {"discount_type", "percent"}, {"overhead_cost", 5},
+                                             {"overhead_type", "fixed"}}}}),
+            Json({{"net", "25.00"}, {"profit", "25.00"}}));
+}
+
+TEST_F(InventoryCommandsTest, FailuresRaisedOrLoggedByView) {
+  addProduct("Shirt", {"DUP"});
+  const Json dupRow = Json::array({{{"sku", "DUP"}}});
+  const Json form = {{"name", "Other"}};
+
+  EXPECT_EQ(failure("catalog.saveProduct", {{"form", {{"name", "  "}}}, {"skus", Json::array()}}),
+            std::make_pair(400, std::string("Product Name is required!")));
+  EXPECT_EQ(failure("catalog.saveProduct", {{"form", form}, {"skus", dupRow}}).first, 500);
+  EXPECT_EQ(failure("catalog.saveProduct", {{"view", "product"}, {"form", form}, {"skus", dupRow}}).first, 500);
+
+  // The inventory view answers ok=false instead, and writes nothing either.
+  const Json soft = call("catalog.saveProduct", {{"view", "inventory"}, {"form", form}, {"rows", dupRow}});
+  EXPECT_EQ(soft["ok"], false);
+  EXPECT_NE(soft["error"].get<std::string>().find("UNIQUE"), std::string::npos);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
+
+  EXPECT_EQ(call("catalog.addLookup", {{"table", "users"}, {"fields", {{"name", "x"}}}})["ok"], false);
+  EXPECT_EQ(failure("catalog.addLookup", {{"view", "product"}, {"table", "users"}, {"fields", {{"name", "x"}}}}),
+            std::make_pair(400, std::string("Unknown table users.")));
+  EXPECT_EQ(call("catalog.deleteEntity", {{"view", "inventory"}, {"table", "users"}, {"id", 1}})["ok"], false);
+  EXPECT_EQ(failure("catalog.deleteEntity", {{"table", "users"}, {"id", 1}}).first, 400);
+  EXPECT_EQ(failure("catalog.refreshData", {{"view", "nope"}}).first, 400);
+}
+
+TEST_F(InventoryCommandsTest, StockRoundTrip) {
+  addProduct("Phone", {"PH-1"});
+  const Id sku = skuId("PH-1");
+  const Json procured = call("stock.procure", {{"skuId", sku}, {"quantity", "6"}, {"unitCost", 15}, {"branchId", kMain},
+                                               {"supplierId", kVendor}, {"reference", "BILL-1"},
+                                               {"tracking", {{"serials", "A1, ,A2,"}, {"expiry", ""}}}});
+  EXPECT_EQ(procured["ok"], true);
+  EXPECT_EQ(call("stock.availableSerials", {{"skuId", sku}, {"branchId", kMain}}), Json::array({"A1", "A2"}));
+
+  const Json moved = call("stock.transfer", {{"skuId", sku}, {"quantity", 2}, {"fromBranchId", kMain},
+                                             {"toBranchId", kNorth}, {"tracking", {{"serials", {"A1", "A2"}}}}});
+  EXPECT_EQ(moved["reference"].get<std::string>().substr(0, 4), "TRF-");
+  call("stock.adjust", {{"skuId", sku}, {"quantity", 1}, {"kind", "adjustment_out"}, {"branchId", kMain},
+                        {"reference", "ADJ-1"}});
+
+  const Json refreshed = call("stock.refreshInventory", {{"branchId", kMain}});
+  EXPECT_EQ(refreshed["stockList"],
+            Json::array({{{"sku_id", sku}, {"product_name", "Phone"}, {"sku", "PH-1"}, {"current_stock", 3.0},
+                          {"cost_price", 15.0}}}));
+  EXPECT_EQ(refreshed["branches"][0], Json({{"id", 1}, {"name", "Main"}}));
+  EXPECT_EQ(call("stock.branches").size(), 3u);
+
+  const Json summary = call("stock.getStockSummary", {{"branchId", kSouth}});
+  EXPECT_EQ(summary, Json::array({{{"sku_id", sku}, {"sku", "PH-1"}, {"product_name", "Phone"},
+                                   {"brand_name", "No Brand"}, {"cat_name", "General"}, {"available_stock", nullptr}}}));
+  EXPECT_EQ(call("stock.getMasterData"), Json({{"cats", Json::array()}, {"brands", Json::array()}}));
+}
+
+TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
+  addProduct("Phone", {"PH-1"});
+  const Id sku = skuId("PH-1");
+  struct Case {
+    const char* command;
+    Json args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"stock.procure", {{"skuId", sku}, {"quantity", "many"}, {"branchId", kMain}}, 400, "quantity must be a number"},
+      {"stock.procure", {{"skuId", sku}, {"quantity", true}, {"branchId", kMain}}, 400, "quantity must be a number"},
+      {"stock.procure", {{"skuId", sku}, {"quantity", 1}, {"branchId", 9}}, 400, "Unknown branch id 9."},
+      {"stock.procure", {{"skuId", "x"}, {"quantity", 1}, {"branchId", kMain}}, 400, "skuId must be an id"},
+      {"stock.adjust", {{"skuId", 777}, {"quantity", 1}, {"branchId", kMain}}, 400, "Unknown SKU id 777."},
+      {"stock.transfer",
+       {{"skuId", sku}, {"quantity", 1}, {"fromBranchId", kMain}, {"toBranchId", kNorth},
+        {"tracking", {{"serials", {"NOPE"}}}}},
+       400,
+       "Serial NOPE not found."},
+      {"stock.transfer",
+       {{"skuId", sku}, {"quantity", 1}, {"fromBranchId", kMain}, {"toBranchId", kMain}},
+       400,
+       "Invalid destination branch. You must select a different branch to receive stock."},
+      {"stock.refreshInventory", {{"branchId", kMain}, {"from", "yesterday"}, {"to", "today"}}, 400,
+       "Dates must be written YYYY-MM-DD."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure(c.command, c.args), std::make_pair(c.status, c.message)) << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions"), 0);
+  // The summary logs and answers an empty list rather than failing.
+  EXPECT_EQ(call("stock.getStockSummary", {{"branchId", "x"}}), Json::array());
+}
+
+TEST_F(InventoryCommandsTest, RegisteredThroughTheCoreCommands) {
+  host::Router router;
+  core::registerCoreCommands(router, context_);
+  for (const char* name : {"catalog.refreshData", "catalog.saveProduct", "catalog.deleteEntity", "catalog.addLookup",
+                           "catalog.updateEntity", "catalog.syncSkuSegment", "stock.refreshInventory",
+                           "stock.procure", "stock.adjust", "stock.transfer", "stock.getStockSummary",
+                           "stock.getMasterData", "stock.branches"}) {
+    EXPECT_TRUE(router.has(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tradevane::inventory

@@ -243,13 +243,39 @@ std::vector<std::string> tableNames() {
   return names;
 }
 
+fs::path makeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tradevane-schema-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
 class PosSchemaTest : public ::testing::Test {
  protected:
+  // Migrating from scratch takes a while, so the suite migrates one database
+  // through the service and every test starts from a copy of that file.
+  static void SetUpTestSuite() {
+    if (!templateDir_.empty()) return;
+    templateDir_ = makeTempDir();
+    ASSERT_FALSE(templateDir_.empty());
+    DatabaseService svc(templateDir_);
+    svc.registerMigrations(kPosDb, posMigrations());
+    svc.get();
+    svc.close(std::nullopt);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!templateDir_.empty()) fs::remove_all(templateDir_, ec);
+    templateDir_.clear();
+  }
+
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tradevane-schema-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(templateDir_.empty());
+    dir_ = makeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    for (const auto& entry : fs::directory_iterator(templateDir_))
+      fs::copy_file(entry.path(), dir_ / entry.path().filename());
     svc_ = std::make_unique<DatabaseService>(dir_);
+    // Every migration is already recorded in the copy; the runner only checks.
     svc_->registerMigrations(kPosDb, posMigrations());
     db_ = svc_->get();
     ASSERT_TRUE(db_);
@@ -258,7 +284,7 @@ class PosSchemaTest : public ::testing::Test {
     db_.reset();
     svc_.reset();
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
   Database& db() { return *db_; }
@@ -291,6 +317,7 @@ class PosSchemaTest : public ::testing::Test {
     return nullptr;
   }
 
+  static inline fs::path templateDir_;
   fs::path dir_;
   std::unique_ptr<DatabaseService> svc_;
   std::shared_ptr<Database> db_;

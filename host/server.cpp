@@ -233,7 +233,7 @@ struct Server::Impl {
     res.set_header("Cache-Control", "no-store");
     std::string body;
     bool tooLarge = false;
-    reader([&](const char* data, size_t length) {
+    const bool complete = reader([&](const char* data, size_t length) {
       if (body.size() + length > config.maxBodyBytes) {
         tooLarge = true;
         return false;
@@ -241,6 +241,14 @@ struct Server::Impl {
       body.append(data, length);
       return true;
     });
+    // The library stops on its own, without handing over a byte, when the
+    // announced length is over the limit.
+    if (!complete && !tooLarge && req.get_header_value<uint64_t>("Content-Length") > config.maxBodyBytes) tooLarge = true;
+    if (!complete && !tooLarge) {
+      res.set_header("Connection", "close");
+      answerError(req, res, 400, "the request body could not be read");
+      return;
+    }
     if (tooLarge) {
       res.set_header("Connection", "close");
       answerError(req, res, 413, "request body too large (limit " + std::to_string(config.maxBodyBytes) + " bytes)");

@@ -5,9 +5,15 @@ import { Route, Routes } from 'react-router';
 export default function AppRoutes() {
   return (
     <Routes>
+      <Route path="/" element={<Running />} />
       <Route path="*" element={<NotFound />} />
     </Routes>
   );
+}
+
+// Until the screens arrive, the root path only says that the program runs.
+function Running() {
+  return <div className="p-3">Tradevane is running.</div>;
 }
 
 export function NotFound() {

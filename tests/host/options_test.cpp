@@ -1,0 +1,112 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "host/app_paths.h"
+
+namespace tradevane::host {
+namespace {
+
+TEST(Options, ModesPortsAndDataFolder) {
+  using Mode = Options::Mode;
+  const struct {
+    std::vector<std::string> args;
+    Mode mode;
+    std::optional<int> port;
+    std::optional<std::string> dataDir;
+  } cases[] = {
+      {{}, Mode::Window, std::nullopt, std::nullopt},
+      {{"--serve"}, Mode::Serve, std::nullopt, std::nullopt},
+      {{"--serve", "--port", "0"}, Mode::Serve, 0, std::nullopt},
+      {{"--serve", "--port=8080", "--data-dir", "/tmp/x"}, Mode::Serve, 8080, "/tmp/x"},
+      {{"--data-dir=/srv/shop", "--serve"}, Mode::Serve, std::nullopt, "/srv/shop"},
+      {{"--port", "65535"}, Mode::Window, 65535, std::nullopt},
+      {{"db-info", "--data-dir", "/tmp/y"}, Mode::DbInfo, std::nullopt, "/tmp/y"},
+      {{"--help"}, Mode::Help, std::nullopt, std::nullopt},
+      {{"--serve", "-h"}, Mode::Help, std::nullopt, std::nullopt},
+      {{"--version"}, Mode::Version, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.mode, c.mode) << testing::PrintToString(c.args);
+    EXPECT_EQ(options.port, c.port) << testing::PrintToString(c.args);
+    if (c.dataDir) {
+      ASSERT_TRUE(options.dataDir) << testing::PrintToString(c.args);
+      EXPECT_EQ(*options.dataDir, std::filesystem::path(*c.dataDir));
+    } else {
+      EXPECT_FALSE(options.dataDir) << testing::PrintToString(c.args);
+    }
+  }
+}
+
+TEST(Options, RelativeDataFolderBecomesAbsolute) {
+  const Options options = parseOptions({"--data-dir", "shop-data"});
+  ASSERT_TRUE(options.dataDir);
+  EXPECT_TRUE(options.dataDir->is_absolute());
+  EXPECT_EQ(options.dataDir->filename(), "shop-data");
+}
+
+TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--port"}, "option --port needs a value"},
+      {{"--port", "http"}, "invalid port 'http': expected a number from 0 to 65535"},
+      {{"--port", "70000"}, "invalid port '70000': expected a number from 0 to 65535"},
+      {{"--port", "-1"}, "invalid port '-1': expected a number from 0 to 65535"},
+      {{"--port", "80x"}, "invalid port '80x': expected a number from 0 to 65535"},
+      {{"--data-dir"}, "option --data-dir needs a value"},
+      {{"--data-dir="}, "option --data-dir needs a folder"},
+      {{"--serve=yes"}, "option --serve takes no value"},
+      {{"serve"}, "unexpected argument serve"},
+      {{"db-info", "--serve"}, "db-info cannot be combined with --serve"},
+      {{"db-info", "--port", "1"}, "db-info cannot be combined with --port"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseOptions(c.args);
+      ADD_FAILURE() << "accepted " << testing::PrintToString(c.args);
+    } catch (const OptionsError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(AppPaths, PerUserFoldersNamedAfterTheIdentifier) {
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string config;
+    std::string data;
+  } cases[] = {
+      {{{"HOME", "/home/ana"}}, "/home/ana/.config/com.nksoft.revizuvoza", "/home/ana/.local/share/com.nksoft.revizuvoza"},
+      {{{"HOME", "/home/ana"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/dat"}},
+       "/cfg/com.nksoft.revizuvoza",
+       "/dat/com.nksoft.revizuvoza"},
+      // A relative XDG value is not a valid base and is ignored.
+      {{{"HOME", "/home/ana"}, {"XDG_CONFIG_HOME", "rel"}}, "/home/ana/.config/com.nksoft.revizuvoza",
+       "/home/ana/.local/share/com.nksoft.revizuvoza"},
+  };
+  for (const auto& c : cases) {
+    const AppPaths paths = resolveAppPaths(std::nullopt, [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(paths.configDir, c.config);
+    EXPECT_EQ(paths.dataDir, c.data);
+  }
+}
+
+TEST(AppPaths, DataDirReplacesBothFolders) {
+  const AppPaths paths = resolveAppPaths(std::filesystem::path("/tmp/shop"), [](const char*) -> const char* {
+    return "/ignored";
+  });
+  EXPECT_EQ(paths.configDir, "/tmp/shop");
+  EXPECT_EQ(paths.dataDir, "/tmp/shop");
+}
+
+}  // namespace
+}  // namespace tradevane::host

@@ -1,0 +1,220 @@
+#include "host/store.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace tradevane::host {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Json readJson(const fs::path& file) { return Json::parse(readText(file)); }
+
+std::vector<std::string> folderListing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+StoreOptions autoSaveAfter(std::chrono::milliseconds delay) {
+  StoreOptions options;
+  options.autoSave = delay;
+  return options;
+}
+
+// Waits up to `limit` for the file to satisfy `ready`.
+template <class Ready>
+bool eventually(Ready ready, std::chrono::milliseconds limit = 3000ms) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return ready();
+}
+
+TEST(Store, AutoSaveWritesShortlyAfterAChange) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  auto store = service.load("auth.json", autoSaveAfter(100ms));
+  const fs::path file = dir / "auth.json";
+  EXPECT_FALSE(fs::exists(file)) << "opening alone writes nothing";
+
+  store->set("authToken", "t-1");
+  store->set("userData", Json{{"name", "Ana"}});
+  EXPECT_FALSE(fs::exists(file)) << "the write waits for the burst of changes to end";
+  ASSERT_TRUE(eventually([&] { return fs::exists(file); }));
+  EXPECT_EQ(readJson(file), Json({{"authToken", "t-1"}, {"userData", {{"name", "Ana"}}}}));
+
+  EXPECT_TRUE(store->erase("authToken"));
+  EXPECT_FALSE(store->erase("authToken"));
+  ASSERT_TRUE(eventually([&] { return !readJson(file).contains("authToken"); }));
+  EXPECT_EQ(readJson(file), Json({{"userData", {{"name", "Ana"}}}}));
+}
+
+TEST(Store, PendingAutoSaveLandsWhenTheProgramStops) {
+  test::TempDir dir;
+  {
+    StoreService service(dir.path());
+    service.load("auth.json", autoSaveAfter(60s))->set("authToken", "late");
+  }
+  EXPECT_EQ(readJson(dir / "auth.json"), Json({{"authToken", "late"}}));
+}
+
+TEST(Store, WithoutAutoSaveOnlySaveWritesAndItWritesAtOnce) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  auto store = service.load("auth.json");
+  store->set("authToken", "t");
+  std::this_thread::sleep_for(250ms);
+  EXPECT_FALSE(fs::exists(dir / "auth.json"));
+  store->save();
+  EXPECT_EQ(readJson(dir / "auth.json"), Json({{"authToken", "t"}}));
+}
+
+TEST(Store, WritesAreAtomicPrivateAndLeaveNoTemporaryFiles) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  auto store = service.load("auth.json", autoSaveAfter(1ms));
+  // Many overlapping automatic and explicit writes of a value that grows.
+  for (int i = 0; i < 200; ++i) {
+    store->set("n", i);
+    store->set("blob", std::string(static_cast<size_t>(i) * 50, 'x'));
+    if (i % 20 == 0) store->save();
+    if (fs::exists(dir / "auth.json")) {
+      ASSERT_NO_THROW(readJson(dir / "auth.json")) << "a reader saw a torn file at step " << i;
+    }
+  }
+  store->save();
+  EXPECT_EQ(readJson(dir / "auth.json").at("n"), 199);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"auth.json"});
+
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "auth.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST(Store, OpensExistingFilesAndCreatesMissingFolders) {
+  test::TempDir dir;
+  {
+    std::ofstream out(dir / "auth.json");
+    out << R"({"authToken":"kept","offline_creds":{"u":"ana"}})";
+  }
+  StoreService service(dir.path() / "new" / "folder");
+  auto fresh = service.load("nested/s.json");
+  fresh->set("a", 1);
+  fresh->save();
+  EXPECT_EQ(readJson(dir / "new/folder/nested/s.json"), Json({{"a", 1}}));
+
+  StoreService existing(dir.path());
+  auto store = existing.load("auth.json", autoSaveAfter(100ms));
+  EXPECT_EQ(store->get("authToken"), Json("kept"));
+  EXPECT_EQ(store->keys(), (std::vector<std::string>{"authToken", "offline_creds"}));
+  EXPECT_EQ(existing.load("./auth.json"), store) << "the same file is one store";
+}
+
+TEST(Store, UnreadableFilesAreReportedNotReplaced) {
+  test::TempDir dir;
+  for (const std::string& bad : std::vector<std::string>{"{\"authToken\":", "[1,2]"}) {
+    {
+      std::ofstream out(dir / "auth.json");
+      out << bad;
+    }
+    StoreService service(dir.path());
+    EXPECT_THROW(service.load("auth.json"), std::runtime_error) << bad;
+    EXPECT_EQ(readText(dir / "auth.json"), bad);
+  }
+}
+
+TEST(Store, PathsThatLeaveTheDataFolderAreRefused) {
+  test::TempDir dir;
+  StoreService service(dir.path() / "data");
+  for (const std::string& path : std::vector<std::string>{"", "/etc/passwd", "../auth.json", "a/../../auth.json", "a/../b.json", "..", ".",
+                                 "sub/", "a\\..\\b.json"}) {
+    EXPECT_THROW(service.load(path), CommandError) << path;
+  }
+  EXPECT_FALSE(fs::exists(dir / "auth.json"));
+  EXPECT_NO_THROW(service.load("sub/auth.json"));
+
+  StoreService nowhere{fs::path()};
+  try {
+    nowhere.load("auth.json");
+    ADD_FAILURE() << "a store without a data folder was opened";
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "No App data path was found!");
+  }
+}
+
+TEST(Store, CommandsOverTheRouter) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  Router router;
+  registerStoreCommands(router, service);
+  const Json at = {{"path", "auth.json"}};
+  auto with = [&](Json extra) {
+    Json args = at;
+    args.update(extra);
+    return args;
+  };
+
+  EXPECT_EQ(router.call("store.get_store", at), nullptr);
+  try {
+    router.call("store.get", with({{"key", "x"}}));
+    ADD_FAILURE() << "read from a store that was never loaded";
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "store auth.json is not loaded");
+  }
+
+  EXPECT_EQ(router.call("store.load", with({{"options", {{"autoSave", true}, {"defaults", {{"theme", "dark"}}}}}})),
+            "auth.json");
+  EXPECT_EQ(router.call("store.get_store", at), "auth.json");
+  EXPECT_EQ(router.call("store.get", with({{"key", "theme"}})), "dark");
+  EXPECT_EQ(router.call("store.set", with({{"key", "authToken"}, {"value", "tok"}})), nullptr);
+  EXPECT_EQ(router.call("store.set", with({{"key", "userData"}, {"value", {{"id", 7}}}})), nullptr);
+  EXPECT_EQ(router.call("store.get", with({{"key", "userData"}})), Json({{"id", 7}}));
+  EXPECT_EQ(router.call("store.get", with({{"key", "missing"}})), nullptr);
+  EXPECT_EQ(router.call("store.has", with({{"key", "authToken"}})), true);
+  EXPECT_EQ(router.call("store.length", at), 3);
+  EXPECT_EQ(router.call("store.keys", at), Json({"theme", "authToken", "userData"}));
+  EXPECT_EQ(router.call("store.values", at), Json({"dark", "tok", {{"id", 7}}}));
+  EXPECT_EQ(router.call("store.entries", at),
+            Json::array({Json::array({"theme", "dark"}), Json::array({"authToken", "tok"}),
+                         Json::array({"userData", {{"id", 7}}})}));
+  EXPECT_EQ(router.call("store.delete", with({{"key", "authToken"}})), true);
+  EXPECT_EQ(router.call("store.delete", with({{"key", "authToken"}})), false);
+  EXPECT_EQ(router.call("store.save", at), nullptr);
+  EXPECT_EQ(readJson(dir / "auth.json"), Json({{"theme", "dark"}, {"userData", {{"id", 7}}}}));
+
+  // reload drops what was not saved; clear empties; reset returns to defaults.
+  router.call("store.set", with({{"key", "unsaved"}, {"value", 1}}));
+  router.call("store.reload", at);
+  EXPECT_EQ(router.call("store.has", with({{"key", "unsaved"}})), false);
+  router.call("store.clear", at);
+  EXPECT_EQ(router.call("store.length", at), 0);
+  router.call("store.reset", at);
+  EXPECT_EQ(router.call("store.entries", at), Json::array({Json::array({"theme", "dark"})}));
+
+  for (const Json& bad : {Json{{"path", "../x.json"}}, Json{{"path", 5}}, Json::object(),
+                          Json{{"path", "a.json"}, {"options", {{"autoSave", "soon"}}}}}) {
+    EXPECT_THROW(router.call("store.load", bad), CommandError) << bad.dump();
+  }
+  EXPECT_THROW(router.call("store.set", with({{"key", "k"}})), CommandError) << "a set without a value";
+}
+
+}  // namespace
+}  // namespace tradevane::host

@@ -12,6 +12,7 @@
 #include "core/core_commands.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
+#include "host/app_info.h"
 #include "host/app_paths.h"
 #include "host/assets.h"
 #include "host/build_info.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     db::registerSqlCommands(router, databases);
     core::CoreContext context{databases};
     core::registerCoreCommands(router, context);
+    host::registerAppInfoCommands(router);
 
     if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
 

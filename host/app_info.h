@@ -1,0 +1,21 @@
+#pragma once
+// app.info: the build settings the pages show (the support telephone number
+// on the clock tile), so they are set once, at build time, in CMake.
+#include "host/build_info.h"
+#include "host/router.h"
+
+namespace tradevane::host {
+
+inline Json appInfo() {
+  Json info = Json::object();
+  info["productName"] = build::kProductName;
+  info["version"] = build::kVersion;
+  info["supportPhone"] = build::kSupportPhone;
+  return info;
+}
+
+inline void registerAppInfoCommands(Router& router) {
+  router.add("app.info", [](const Json&) { return appInfo(); });
+}
+
+}  // namespace tradevane::host

@@ -1,0 +1,44 @@
+// auth.session, auth.login and auth.logout over one AuthService for the run.
+//
+//   auth.session {}                  -> {authToken, userData, isAuthenticated, isOfflineMode}
+//   auth.login   {login, password}   -> the login result (see AuthService::login);
+//                                       a failed login answers {"error": reason}
+//   auth.logout  {}                  -> the (logged-out) session, same shape as auth.session
+#include "core/org/auth_commands.h"
+
+#include <memory>
+
+#include "core/org/auth_service.h"
+#include "host/router.h"
+
+namespace tradevane::org {
+
+namespace {
+
+Json sessionJson(const Session& session) {
+  return Json{{"authToken", session.authToken ? Json(*session.authToken) : Json()},
+              {"userData", session.userData},
+              {"isAuthenticated", session.isAuthenticated()},
+              {"isOfflineMode", session.isOfflineMode}};
+}
+
+}  // namespace
+
+void registerAuthCommands(host::Router& router, host::StoreService& stores, const host::HttpClient& http) {
+  registerAuthCommands(router, stores, http, AuthOptions{});
+}
+
+void registerAuthCommands(host::Router& router, host::StoreService& stores, const host::HttpClient& http,
+                          const AuthOptions& options) {
+  auto service = std::make_shared<AuthService>(stores, http, options);
+  router.add("auth.session", [service](const Json&) { return sessionJson(service->session()); });
+  router.add("auth.login", [service](const Json& args) {
+    return service->login(host::stringArg(args, "login"), host::stringArg(args, "password"));
+  });
+  router.add("auth.logout", [service](const Json&) {
+    service->logout();
+    return sessionJson(service->session());
+  });
+}
+
+}  // namespace tradevane::org

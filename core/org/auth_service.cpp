@@ -1,0 +1,360 @@
+#include "core/org/auth_service.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <clocale>
+#include <cwctype>
+#include <iostream>
+#include <locale.h>
+#include <vector>
+
+#include <sodium.h>
+
+#include "host/http_client.h"
+#include "host/store.h"
+
+namespace tradevane::org {
+
+namespace {
+
+constexpr const char* kTokenKey = "authToken";
+constexpr const char* kUserKey = "userData";
+constexpr const char* kCredsKey = "offline_creds";
+constexpr std::chrono::milliseconds kAutoSaveDelay{100};
+constexpr std::size_t kHashBytes = 32;
+
+// ---- UTF-8 ------------------------------------------------------------------
+
+// Decodes the code point at text[pos]; length 0 for a malformed sequence.
+std::pair<char32_t, std::size_t> decodeAt(const std::string& text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(pos);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if (first < 0x80) return {first, 1};
+  if ((first & 0xE0) == 0xC0) {
+    length = 2;
+    cp = first & 0x1F;
+  } else if ((first & 0xF0) == 0xE0) {
+    length = 3;
+    cp = first & 0x0F;
+  } else if ((first & 0xF8) == 0xF0) {
+    length = 4;
+    cp = first & 0x07;
+  } else {
+    return {0, 0};
+  }
+  if (pos + length > text.size()) return {0, 0};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(pos + i) & 0x3F);
+  }
+  return {cp, length};
+}
+
+void encode(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// White space and line terminators as JavaScript's trim() knows them: the
+// login screen's browser and this service must agree on what a blank is.
+bool isBlank(char32_t cp) {
+  switch (cp) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+char32_t lowerCodePoint(char32_t cp) {
+  if (cp < 0x80) return static_cast<char32_t>(std::tolower(static_cast<int>(cp)));
+  // Non-ASCII names (Ö, Ç, ...) need the Unicode tables of a UTF-8 locale.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!utf8) return cp;
+  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+}
+
+bool containsNoCase(const std::string& text, const std::string& word) {
+  std::string lowered(text.size(), '\0');
+  std::transform(text.begin(), text.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lowered.find(word) != std::string::npos;
+}
+
+// ---- hashing ----------------------------------------------------------------
+
+void ensureSodium() {
+  if (sodium_init() < 0) throw std::runtime_error("the password hashing library could not start");
+}
+
+std::string toHex(const unsigned char* data, std::size_t size) {
+  std::string out(size * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), data, size);
+  out.pop_back();
+  return out;
+}
+
+std::optional<std::vector<unsigned char>> fromHex(const std::string& hex) {
+  std::vector<unsigned char> out(hex.size() / 2);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (hex.empty() || hex.size() % 2 != 0 ||
+      sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &length, &end) != 0 ||
+      length != out.size() || end != hex.data() + hex.size()) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+// Argon2id with the interactive limits: a fraction of a second per login,
+// far too slow to guess a password from a copied auth.json in bulk.
+std::array<unsigned char, kHashBytes> hashPassword(const std::string& password, const unsigned char* salt) {
+  std::array<unsigned char, kHashBytes> out{};
+  if (crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                    crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw std::runtime_error("not enough memory to check the password");
+  }
+  return out;
+}
+
+std::string textOf(const std::optional<Json>& value) {
+  return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string trimBlanks(const std::string& text) {
+  std::vector<std::size_t> starts;  // start of each code point
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end) {
+    auto [cp, length] = decodeAt(text, begin);
+    if (length == 0 || !isBlank(cp)) break;
+    begin += length;
+  }
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    auto [cp, length] = decodeAt(text, start);
+    if (length != end - start || !isBlank(cp)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string normaliseLogin(const std::string& login) {
+  const std::string trimmed = trimBlanks(login);
+  std::string out;
+  out.reserve(trimmed.size());
+  for (std::size_t pos = 0; pos < trimmed.size();) {
+    auto [cp, length] = decodeAt(trimmed, pos);
+    if (length == 0) {  // not UTF-8: keep the byte as it is
+      out += trimmed[pos++];
+      continue;
+    }
+    encode(lowerCodePoint(cp), out);
+    pos += length;
+  }
+  return out;
+}
+
+OfflineCredential makeOfflineCredential(const std::string& normalisedLogin, const std::string& normalisedPassword) {
+  ensureSodium();
+  std::array<unsigned char, crypto_pwhash_SALTBYTES> salt{};
+  randombytes_buf(salt.data(), salt.size());
+  const auto hash = hashPassword(normalisedPassword, salt.data());
+  return {normalisedLogin, toHex(salt.data(), salt.size()), toHex(hash.data(), hash.size())};
+}
+
+bool offlineCredentialMatches(const Json& record, const std::string& normalisedLogin,
+                              const std::string& normalisedPassword) {
+  if (!record.is_object()) return false;
+  const auto text = [&](const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
+  };
+  const auto u = text("u");
+  if (!u || *u != normalisedLogin) return false;
+  const auto salt = fromHex(text("salt").value_or(""));
+  const auto expected = fromHex(text("hash").value_or(""));
+  if (!salt || salt->size() != crypto_pwhash_SALTBYTES || !expected || expected->size() != kHashBytes) return false;
+  ensureSodium();
+  const auto actual = hashPassword(normalisedPassword, salt->data());
+  return sodium_memcmp(actual.data(), expected->data(), kHashBytes) == 0;
+}
+
+AuthService::AuthService(host::StoreService& stores, const host::HttpClient& http, AuthOptions options)
+    : stores_(stores), http_(http), options_(std::move(options)) {
+  ensureSodium();
+}
+
+void AuthService::logLine(const std::string& line) const {
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << line << std::endl;
+  }
+}
+
+std::shared_ptr<host::KeyValueStore> AuthService::openStore() {
+  host::StoreOptions storeOptions;
+  storeOptions.autoSave = kAutoSaveDelay;
+  return stores_.load(kAuthStore, storeOptions);
+}
+
+void AuthService::restoreLocked() {
+  if (restored_) return;
+  restored_ = true;
+  try {
+    auto store = openStore();
+    const std::optional<Json> token = store->get(kTokenKey);
+    const std::optional<Json> user = store->get(kUserKey);
+    if (token && token->is_string() && !token->get<std::string>().empty() && user && !user->is_null()) {
+      session_ = Session{token->get<std::string>(), *user, false};
+    }
+  } catch (const std::exception& e) {
+    logLine("Init: No active session found.");
+    logLine(std::string("  ") + e.what());
+  }
+}
+
+Session AuthService::session() {
+  std::lock_guard lock(mutex_);
+  restoreLocked();
+  return session_;
+}
+
+Json AuthService::login(const std::string& rawLogin, const std::string& rawPassword) {
+  const std::string name = normaliseLogin(rawLogin);
+  const std::string password = trimBlanks(rawPassword);
+
+  std::lock_guard lock(mutex_);
+  restoreLocked();
+  auto store = openStore();
+  const std::optional<Json> creds = store->get(kCredsKey);
+
+  logLine("📡 Attempting Cloud Auth...");
+  host::FetchRequest request;
+  std::string base = http_.cloudUrl();
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  request.url = base + kLoginPath;
+  request.method = "POST";
+  request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+  request.body = Json{{"login", name}, {"password", password}}.dump();
+  request.timeout = options_.timeLimit;
+
+  std::string reason;
+  bool noConnection = false;
+  try {
+    const host::FetchResponse response = http_.fetch(request);
+    if (response.ok()) return onlineSuccess(*store, Json::parse(response.body, nullptr, false), name, password);
+    // Any other status, redirects included (they are not followed), is a
+    // refusal; its reason is the body's message when there is one.
+    const Json body = Json::parse(response.body, nullptr, false);
+    const auto message = body.is_object() ? body.find("message") : body.end();
+    reason = body.is_object() && message != body.end() && message->is_string() && !message->get<std::string>().empty()
+                 ? message->get<std::string>()
+                 : "Invalid Credentials";
+  } catch (const host::FetchAborted& e) {
+    noConnection = true;
+    reason = e.what();
+  } catch (const host::FetchFailed& e) {
+    // Name resolution, connection, TLS and protocol failures: the cloud was not reached.
+    noConnection = true;
+    reason = e.what();
+  } catch (const host::FetchRefused& e) {
+    reason = e.what();
+  }
+  // A reason that speaks of the request or the fetch also means the cloud
+  // could not serve this login, whoever wrote it.
+  if (!noConnection) noConnection = containsNoCase(reason, "request") || containsNoCase(reason, "fetch");
+  if (!noConnection) throw LoginError(reason);
+  logLine("Cloud Auth unavailable, checking the offline record: " + reason);
+  return offlineLogin(*store, creds, name, password);
+}
+
+Json AuthService::onlineSuccess(host::KeyValueStore& store, const Json& body, const std::string& login,
+                                const std::string& password) {
+  const auto token = body.is_object() ? body.find("token") : body.end();
+  const auto user = body.is_object() ? body.find("user") : body.end();
+  if (!body.is_object() || token == body.end() || !token->is_string() || token->get<std::string>().empty() ||
+      user == body.end() || !user->is_object()) {
+    // Storing half a session would log the user in now and out at the next start.
+    throw LoginError("The cloud server accepted the login but sent no token or user record.");
+  }
+  const OfflineCredential cred = makeOfflineCredential(login, password);
+
+  const std::optional<Json> previous[] = {store.get(kTokenKey), store.get(kUserKey), store.get(kCredsKey)};
+  const char* keys[] = {kTokenKey, kUserKey, kCredsKey};
+  try {
+    store.set(kTokenKey, *token);
+    store.set(kUserKey, *user);
+    store.set(kCredsKey, Json{{"u", cred.u}, {"salt", cred.salt}, {"hash", cred.hash}});
+    store.save();
+  } catch (...) {
+    // Keep memory and file telling the same story as before this login.
+    for (std::size_t i = 0; i < 3; ++i) {
+      try {
+        if (previous[i]) {
+          store.set(keys[i], *previous[i]);
+        } else {
+          store.erase(keys[i]);
+        }
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  session_ = Session{token->get<std::string>(), *user, false};
+  Json result = body;
+  result["message"] = "Online success";
+  return result;
+}
+
+Json AuthService::offlineLogin(host::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
+                               const std::string& password) {
+  if (!creds || creds->is_null()) throw LoginError("No internet and no offline record found on this PC.");
+  if (!offlineCredentialMatches(*creds, login, password)) throw LoginError("Wrong password for offline login.");
+
+  const std::optional<Json> storedToken = store.get(kTokenKey);
+  const std::optional<Json> storedUser = store.get(kUserKey);
+  const std::string token = textOf(storedToken);
+  session_.authToken = token.empty() ? std::string("offline_session") : token;
+  session_.userData = storedUser && !storedUser->is_null() ? *storedUser : Json{{"name", "Offline User"}, {"email", login}};
+  session_.isOfflineMode = true;
+
+  Json result{{"message", "Offline success"}};
+  if (storedUser && !storedUser->is_null()) result["user"] = *storedUser;
+  if (!token.empty()) result["token"] = token;
+  return result;
+}
+
+void AuthService::logout() {
+  std::lock_guard lock(mutex_);
+  restoreLocked();
+  if (auto store = stores_.find(kAuthStore)) {
+    store->erase(kTokenKey);
+    store->erase(kUserKey);
+    store->save();
+  }
+  session_ = Session{};
+}
+
+}  // namespace tradevane::org

@@ -1,0 +1,103 @@
+#pragma once
+// Login and session. The cloud decides when it can be reached; otherwise the
+// salted hash of the last user who logged in online on this PC decides, so a
+// shop keeps working without internet. The session lives in auth.json so a
+// restart keeps the user logged in.
+//
+// auth.json keys: "authToken" (text), "userData" (the cloud's user record as
+// received), "offline_creds" {u, salt, hash} (Argon2id of the normalised
+// password, both hex). The password itself is never stored or logged, and
+// neither is the token.
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/router.h"
+
+namespace tradevane::host {
+class StoreService;
+class HttpClient;
+class KeyValueStore;
+}  // namespace tradevane::host
+
+namespace tradevane::org {
+
+using host::Json;
+
+inline constexpr const char* kAuthStore = "auth.json";
+inline constexpr const char* kLoginPath = "/public/api/login";
+inline constexpr std::chrono::milliseconds kLoginTimeLimit{4000};
+
+struct Session {
+  std::optional<std::string> authToken;
+  Json userData;  // null when logged out
+  bool isOfflineMode = false;
+
+  bool isAuthenticated() const { return authToken.has_value(); }
+};
+
+// A login that did not succeed; the message is what the login screen maps.
+class LoginError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct AuthOptions {
+  std::chrono::milliseconds timeLimit = kLoginTimeLimit;
+  // Where log lines go; stderr unless a test listens.
+  std::function<void(const std::string&)> log;
+};
+
+// Trims surrounding white space (the same set as a browser's String.trim).
+std::string trimBlanks(const std::string& text);
+// Trims and lower-cases a login name.
+std::string normaliseLogin(const std::string& login);
+
+// The offline credential: Argon2id with a fresh random 16-byte salt.
+struct OfflineCredential {
+  std::string u;
+  std::string salt;  // hex
+  std::string hash;  // hex
+};
+OfflineCredential makeOfflineCredential(const std::string& normalisedLogin, const std::string& normalisedPassword);
+// False for a record of another name, another password or a damaged record.
+bool offlineCredentialMatches(const Json& record, const std::string& normalisedLogin,
+                              const std::string& normalisedPassword);
+
+class AuthService {
+ public:
+  AuthService(host::StoreService& stores, const host::HttpClient& http, AuthOptions options = {});
+
+  // The current session; the first call of a run restores it from auth.json.
+  Session session();
+
+  // Online first, offline credential when the cloud cannot be reached.
+  // Returns the login result ({..., "message": "Online success"} or
+  // {"message": "Offline success", "user", "token"}); throws LoginError with
+  // the reason, or the store's own error when saving fails.
+  Json login(const std::string& login, const std::string& password);
+
+  // Drops the token and user record (the offline credential stays).
+  void logout();
+
+ private:
+  std::shared_ptr<host::KeyValueStore> openStore();
+  void restoreLocked();
+  void logLine(const std::string& line) const;
+  Json onlineSuccess(host::KeyValueStore& store, const Json& body, const std::string& login,
+                     const std::string& password);
+  Json offlineLogin(host::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
+                    const std::string& password);
+
+  host::StoreService& stores_;
+  const host::HttpClient& http_;
+  AuthOptions options_;
+  std::mutex mutex_;
+  bool restored_ = false;
+  Session session_;
+};
+
+}  // namespace tradevane::org

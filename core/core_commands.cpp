@@ -1,6 +1,7 @@
 #include "core/core_commands.h"
 
 #include "core/inventory/inventory_commands.h"
+#include "core/org/auth_commands.h"
 #include "db/database_service.h"
 #include "host/router.h"
 
@@ -8,6 +9,7 @@ namespace tradevane::core {
 
 // Each area adds its own registration function here as it is built.
 void registerCoreCommands(host::Router& router, CoreContext& context) {
+  if (context.stores && context.http) org::registerAuthCommands(router, *context.stores, *context.http);
   inventory::registerInventoryCommands(router, context);
 }
 

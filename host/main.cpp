@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     db::DatabaseService databases(paths.configDir);
     databases.registerMigrations(db::kPosDb, std::move(migrations));
     db::registerSqlCommands(router, databases);
-    core::CoreContext context{databases};
+    core::CoreContext context{databases, &stores, &http};
     core::registerCoreCommands(router, context);
     host::registerAppInfoCommands(router);
 

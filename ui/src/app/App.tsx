@@ -1,10 +1,15 @@
 import { BrowserRouter } from 'react-router';
-import AppRoutes from './AppRoutes';
+import { AuthProvider } from '../org/AuthProvider';
+import { AppRoutes } from '../shell/AppRoutes';
 
+// Context services wrap the route table in their start-up order, each able to
+// use those outside it; the session comes first.
 export default function App() {
   return (
     <BrowserRouter>
-      <AppRoutes />
+      <AuthProvider>
+        <AppRoutes />
+      </AuthProvider>
     </BrowserRouter>
   );
 }

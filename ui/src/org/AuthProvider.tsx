@@ -1,0 +1,66 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { invoke } from '../lib/invoke';
+
+// The session as the program holds it; the rules (cloud, offline record,
+// auth.json) live behind the auth.* commands.
+export interface Session {
+  authToken: string | null;
+  userData: Record<string, unknown> | null;
+  isAuthenticated: boolean;
+  isOfflineMode: boolean;
+}
+
+export interface LoginResult {
+  message?: string;
+  [field: string]: unknown;
+}
+
+export interface AuthValue extends Session {
+  login: (login: string, password: string) => Promise<LoginResult>;
+  logout: () => Promise<void>;
+}
+
+const loggedOut: Session = { authToken: null, userData: null, isAuthenticated: false, isOfflineMode: false };
+
+const AuthContext = createContext<AuthValue | null>(null);
+
+export function AuthProvider({ children }: { children: ReactNode }) {
+  // null while the session is being restored: nothing is drawn until then, so
+  // no screen ever sees an undecided login.
+  const [session, setSession] = useState<Session | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    invoke<Session>('auth.session')
+      .then((restored) => {
+        if (live) setSession(restored);
+      })
+      .catch((error: unknown) => {
+        console.log('Init: No active session found.', error);
+        if (live) setSession(loggedOut);
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const login = useCallback(async (name: string, password: string) => {
+    const result = await invoke<LoginResult>('auth.login', { login: name, password });
+    setSession(await invoke<Session>('auth.session'));
+    return result;
+  }, []);
+
+  const logout = useCallback(async () => {
+    setSession(await invoke<Session>('auth.logout'));
+  }, []);
+
+  const value = useMemo<AuthValue | null>(() => (session ? { ...session, login, logout } : null), [session, login, logout]);
+  if (!value) return null;
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): AuthValue {
+  const value = useContext(AuthContext);
+  if (!value) throw new Error('useAuth must be used inside AuthProvider');
+  return value;
+}

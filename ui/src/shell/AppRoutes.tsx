@@ -1,0 +1,38 @@
+import { Navigate, Route, Routes } from 'react-router';
+import Login from '../org/Login';
+import Logout from '../org/Logout';
+import ProtectedRoute from '../org/ProtectedRoute';
+
+// The route table: the first matching path wins. Screens not built yet show
+// the not-found text in their place, still behind the login where they will be.
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/login" element={<Login />} />
+      <Route path="/logout" element={<Logout />} />
+      <Route
+        path="/pos"
+        element={
+          <ProtectedRoute>
+            <NotFound />
+          </ProtectedRoute>
+        }
+      />
+      <Route
+        path="/"
+        element={
+          <ProtectedRoute>
+            <Navigate to="/erp-dashboard" replace />
+          </ProtectedRoute>
+        }
+      />
+      <Route path="*" element={<NotFound />} />
+    </Routes>
+  );
+}
+
+export function NotFound() {
+  return <div>404 Page Not Found</div>;
+}
+
+export default AppRoutes;

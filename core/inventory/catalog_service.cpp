@@ -144,6 +144,13 @@ std::string productType(CatalogView view, const ProductForm& form) {
   return given ? lowerAscii(*form.type) : "stockable";
 }
 
+// "?<n>": the n-th bound parameter of a statement built from a column list.
+std::string param(std::size_t n) {
+  std::string text = "?";
+  text += std::to_string(n);
+  return text;
+}
+
 // The SKU columns each view writes, and their values for one row.
 struct SkuColumns {
   std::vector<std::string> names;
@@ -194,7 +201,7 @@ Id insertSku(db::Database& db, CatalogView view, Id productId, const SkuInput& r
   std::string params = "?1";
   for (std::size_t i = 0; i < c.names.size(); ++i) {
     sql += ", " + c.names[i];
-    params += ", ?" + std::to_string(i + 2);
+    params += ", " + param(i + 2);
   }
   sql += ") VALUES (" + params + ")";
   std::vector<db::Value> values{productId};
@@ -207,9 +214,9 @@ void updateSku(db::Database& db, CatalogView view, Id skuId, const SkuInput& row
   std::string sql = "UPDATE product_skus SET ";
   for (std::size_t i = 0; i < c.names.size(); ++i) {
     if (i) sql += ", ";
-    sql += c.names[i] + " = ?" + std::to_string(i + 1);
+    sql += c.names[i] + " = " + param(i + 1);
   }
-  sql += " WHERE id = ?" + std::to_string(c.names.size() + 1);
+  sql += " WHERE id = " + param(c.names.size() + 1);
   std::vector<db::Value> values = c.values;
   values.emplace_back(skuId);
   db.execute(sql, values);
@@ -222,6 +229,13 @@ void writeVariantLinks(db::Database& db, Id skuId, const std::vector<Id>& option
     st.run();
     st.reset();
   }
+}
+
+// "attr_<id>": the segment key of an attribute type.
+std::string attributeSegmentKey(Id attributeId) {
+  std::string key = "attr_";
+  key += std::to_string(attributeId);
+  return key;
 }
 
 std::int64_t countSegments(db::Database& db) { return db.queryInt("SELECT COUNT(*) FROM sku_config").value_or(0); }
@@ -430,7 +444,7 @@ void CatalogService::deleteEntity(CatalogView view, const std::string& table, Id
   // An attribute type's segment would otherwise name an attribute that no
   // longer exists and add a blank part to every composed code.
   if (table == "product_attributes") {
-    db_.execute("DELETE FROM sku_config WHERE segment_key = ?1", {"attr_" + std::to_string(id)});
+    db_.execute("DELETE FROM sku_config WHERE segment_key = ?1", {attributeSegmentKey(id)});
   }
   tx.commit();
 }
@@ -447,7 +461,7 @@ Id CatalogService::addLookup(CatalogView view, const std::string& table, const F
       params += ", ";
     }
     sql += fields[i].first;
-    params += "?" + std::to_string(i + 1);
+    params += param(i + 1);
     values.push_back(fields[i].second);
   }
   sql += ") VALUES (" + params + ")";
@@ -456,7 +470,7 @@ Id CatalogService::addLookup(CatalogView view, const std::string& table, const F
   const Id id = db_.execute(sql, values).lastInsertId;
   if (view == CatalogView::Inventory && table == "product_attributes") {
     SegmentInput segment;
-    segment.key = "attr_" + std::to_string(id);
+    segment.key = attributeSegmentKey(id);
     auto st = db_.prepare("SELECT name FROM product_attributes WHERE id = ?1");
     st.bindValues(id);
     if (st.step()) segment.label = st.getOptText(0);
@@ -476,10 +490,10 @@ void CatalogService::updateEntity(const std::string& table, Id id, const Fields&
   std::vector<db::Value> values;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) sql += ", ";
-    sql += fields[i].first + " = ?" + std::to_string(i + 1);
+    sql += fields[i].first + " = " + param(i + 1);
     values.push_back(fields[i].second);
   }
-  sql += " WHERE id = ?" + std::to_string(fields.size() + 1);
+  sql += " WHERE id = " + param(fields.size() + 1);
   values.emplace_back(id);
   db_.execute(sql, values);
 }

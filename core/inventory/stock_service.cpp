@@ -50,9 +50,13 @@ Id insertMovement(db::Database& db, Id skuId, Id branchId, const char* type, dou
 
 void ensureIndexes(db::Database& db) {
   // The stock list, on-hand checks and the serial pickers read the ledger by
-  // branch and SKU; cascades from products and options need their keys indexed.
+  // branch and SKU. The ledger index also carries every column the stock
+  // list reads (with its supplier and date filters), so a branch's rows are
+  // summed from the index alone. Cascades from products and options need
+  // their keys indexed.
   db.executeScript(
-      "CREATE INDEX IF NOT EXISTS idx_stock_branch_sku ON stock_transactions(branch_id, sku_id);\n"
+      "CREATE INDEX IF NOT EXISTS idx_stock_branch_sku "
+      "ON stock_transactions(branch_id, sku_id, type, quantity, cost_price, supplier_id, created_at);\n"
       "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
       "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
       "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n");
@@ -88,34 +92,42 @@ std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filte
   if (dated && (!isIsoDate(*filter.from) || !isIsoDate(*filter.to))) {
     throw InvalidInput("Dates must be written YYYY-MM-DD.");
   }
-  // One pass over the branch's rows (index on branch_id, sku_id), grouped by
-  // SKU, then one walk over the SKUs. The range runs from the first moment of
-  // <from> to the last of <to>, whatever the precision or form of the stored
-  // time ("YYYY-MM-DD HH:MM:SS", with milliseconds, or a bare date).
-  auto st = db_.prepare(
-      "WITH moved AS ("
-      "  SELECT sku_id,"
-      "         SUM(CASE WHEN (?2 IS NULL OR supplier_id = ?2)"
-      "                   AND (?3 IS NULL OR (created_at >= ?3 AND created_at < date(?4, '+1 day')))"
-      "             THEN quantity END) AS stock,"
-      "         MAX(CASE WHEN type = 'in' THEN cost_price END) AS cost"
-      "  FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id)"
-      " SELECT s.id, p.name, s.sku, COALESCE(m.stock, 0), COALESCE(m.cost, 0)"
-      " FROM product_skus s JOIN products p ON p.id = s.product_id"
-      " LEFT JOIN moved m ON m.sku_id = s.id"
-      " ORDER BY s.id");
-  st.bind(1, filter.branchId);
-  st.bind(2, filter.supplierId);
+  // The branch's rows are read once, grouped by SKU in index order, and
+  // merged with the SKUs walked in id order: the cost grows with the rows of
+  // one branch, never with SKUs x rows. The ledger index covers every column
+  // read here, so the table itself is not touched.
+  // The range runs from the first moment of <from> to the last of <to>,
+  // whatever the precision or form of the stored time ("YYYY-MM-DD
+  // HH:MM:SS", with milliseconds, or a bare date).
+  auto moved = db_.prepare(
+      "SELECT sku_id,"
+      "       SUM(CASE WHEN (?2 IS NULL OR supplier_id = ?2)"
+      "                 AND (?3 IS NULL OR (created_at >= ?3 AND created_at < date(?4, '+1 day')))"
+      "           THEN quantity END),"
+      "       MAX(CASE WHEN type = 'in' THEN cost_price END)"
+      " FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id ORDER BY sku_id");
+  moved.bind(1, filter.branchId);
+  moved.bind(2, filter.supplierId);
   if (dated) {
-    st.bind(3, *filter.from);  // a bare date sorts before every time of that day
-    st.bind(4, *filter.to);
+    moved.bind(3, *filter.from);  // a bare date sorts before every time of that day
+    moved.bind(4, *filter.to);
   } else {
-    st.bind(3, nullptr);
-    st.bind(4, nullptr);
+    moved.bind(3, nullptr);
+    moved.bind(4, nullptr);
   }
+  auto skus = db_.prepare(
+      "SELECT s.id, p.name, s.sku FROM product_skus s JOIN products p ON p.id = s.product_id ORDER BY s.id");
+
   std::vector<StockRecord> out;
-  while (st.step()) {
-    out.push_back({st.getInt(0), st.getOptText(1), st.getOptText(2), st.getDouble(3), st.getDouble(4)});
+  bool more = moved.step();
+  while (skus.step()) {
+    StockRecord record{skus.getInt(0), skus.getOptText(1), skus.getOptText(2), 0, 0};
+    while (more && moved.getInt(0) < record.sku_id) more = moved.step();
+    if (more && moved.getInt(0) == record.sku_id) {
+      record.current_stock = moved.getOptDouble(1).value_or(0);
+      record.cost_price = moved.getOptDouble(2).value_or(0);
+    }
+    out.push_back(std::move(record));
   }
   return out;
 }
@@ -254,19 +266,24 @@ Id StockService::quickEntry(const QuickEntry& entry) {
 }
 
 std::vector<SummaryRecord> StockService::getStockSummary(Id branchId) {
-  auto st = db_.prepare(
-      "SELECT s.id, s.sku, p.name, COALESCE(b.name, 'No Brand'), COALESCE(c.name, 'General'), m.stock"
+  // Same shape as the stock list: one grouped pass merged with the SKUs.
+  auto moved = db_.prepare(
+      "SELECT sku_id, SUM(quantity) FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id ORDER BY sku_id");
+  moved.bindValues(branchId);
+  auto skus = db_.prepare(
+      "SELECT s.id, s.sku, p.name, COALESCE(b.name, 'No Brand'), COALESCE(c.name, 'General')"
       " FROM product_skus s JOIN products p ON p.id = s.product_id"
       " LEFT JOIN brands b ON b.id = p.brand_id"
       " LEFT JOIN categories c ON c.id = p.category_id"
-      " LEFT JOIN (SELECT sku_id, SUM(quantity) AS stock FROM stock_transactions"
-      "            WHERE branch_id = ?1 GROUP BY sku_id) m ON m.sku_id = s.id"
       " ORDER BY s.id");
-  st.bindValues(branchId);
   std::vector<SummaryRecord> out;
-  while (st.step()) {
-    out.push_back({st.getInt(0), st.getOptText(1), st.getOptText(2), st.getText(3), st.getText(4),
-                   st.getOptDouble(5)});
+  bool more = moved.step();
+  while (skus.step()) {
+    SummaryRecord record{skus.getInt(0), skus.getOptText(1), skus.getOptText(2), skus.getText(3), skus.getText(4),
+                         std::nullopt};
+    while (more && moved.getInt(0) < record.sku_id) more = moved.step();
+    if (more && moved.getInt(0) == record.sku_id) record.available_stock = moved.getOptDouble(1);
+    out.push_back(std::move(record));
   }
   return out;
 }

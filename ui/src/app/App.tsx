@@ -1,6 +1,7 @@
 import { BrowserRouter } from 'react-router';
 import { AuthProvider } from '../org/AuthProvider';
 import { AppRoutes } from '../shell/AppRoutes';
+import { SyncProvider } from '../shell/SyncProvider';
 
 // Context services wrap the route table in their start-up order, each able to
 // use those outside it; the session comes first.
@@ -8,7 +9,9 @@ export default function App() {
   return (
     <BrowserRouter>
       <AuthProvider>
-        <AppRoutes />
+        <SyncProvider>
+          <AppRoutes />
+        </SyncProvider>
       </AuthProvider>
     </BrowserRouter>
   );

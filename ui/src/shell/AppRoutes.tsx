@@ -2,30 +2,34 @@ import { Navigate, Route, Routes } from 'react-router';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
+import DesktopLayout from './DesktopLayout';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
+// Every screen of the table carries the status bar; the not-found text does not.
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/login" element={<Login />} />
-      <Route path="/logout" element={<Logout />} />
-      <Route
-        path="/pos"
-        element={
-          <ProtectedRoute>
-            <NotFound />
-          </ProtectedRoute>
-        }
-      />
-      <Route
-        path="/"
-        element={
-          <ProtectedRoute>
-            <Navigate to="/erp-dashboard" replace />
-          </ProtectedRoute>
-        }
-      />
+      <Route element={<DesktopLayout />}>
+        <Route path="/login" element={<Login />} />
+        <Route path="/logout" element={<Logout />} />
+        <Route
+          path="/pos"
+          element={
+            <ProtectedRoute>
+              <NotFound />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/"
+          element={
+            <ProtectedRoute>
+              <Navigate to="/erp-dashboard" replace />
+            </ProtectedRoute>
+          }
+        />
+      </Route>
       <Route path="*" element={<NotFound />} />
     </Routes>
   );

@@ -229,9 +229,9 @@ void AuthService::restoreLocked() {
     if (token && token->is_string() && !token->get<std::string>().empty() && user && !user->is_null()) {
       session_ = Session{token->get<std::string>(), *user, false};
     }
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
+    // The reason is not logged: a parser's message may quote the file, token included.
     logLine("Init: No active session found.");
-    logLine(std::string("  ") + e.what());
   }
 }
 
@@ -247,7 +247,13 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
 
   std::lock_guard lock(mutex_);
   restoreLocked();
-  auto store = openStore();
+  std::shared_ptr<host::KeyValueStore> store;
+  try {
+    store = openStore();
+  } catch (const std::exception&) {
+    // Refused rather than overwritten: the file may still hold the offline record.
+    throw std::runtime_error("The session file auth.json cannot be read.");
+  }
   const std::optional<Json> creds = store->get(kCredsKey);
 
   logLine("📡 Attempting Cloud Auth...");

@@ -405,10 +405,12 @@ TEST_F(AuthTest, AnUnreadableStoreStartsLoggedOut) {
     EXPECT_EQ(logged("Init: No active session found."), !c.readable) << c.name;
   }
   // A damaged file refuses a login with the store's reason rather than overwriting it.
-  std::ofstream(authFile()) << "{";
+  std::ofstream(authFile()) << "{\"authToken\": \"tok-5f1c";  // cut short inside the token
+  log_.clear();
   auto auth = start();
-  EXPECT_NE(failure(*auth, "ana@shop.pk", "pw").find("auth.json"), std::string::npos);
-  EXPECT_EQ(readFile(authFile()), "{");
+  EXPECT_EQ(failure(*auth, "ana@shop.pk", "pw"), "The session file auth.json cannot be read.");
+  EXPECT_EQ(readFile(authFile()), "{\"authToken\": \"tok-5f1c");
+  for (const std::string& line : log_) EXPECT_EQ(line.find("tok-5f1c"), std::string::npos) << line;
 }
 
 // ---- the commands ------------------------------------------------------------------------

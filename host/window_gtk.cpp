@@ -34,9 +34,29 @@ void lockSize(WindowState* state) {
   }
 }
 
+// Some window managers drop the maximised state of a window that can no
+// longer be resized and put it back where it was before. Its size is already
+// locked at the maximised size, so it only needs to return to the corner of
+// the work area.
+void keepInWorkArea(WindowState* state) {
+  GdkWindow* gdk = gtk_widget_get_window(state->window);
+  if (!gdk) return;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  if (frame.x != area.x || frame.y != area.y) gtk_window_move(GTK_WINDOW(state->window), area.x, area.y);
+}
+
 gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) lockSize(state);
+  if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
+    lockSize(state);
+  } else if (state->locked && state->record->maximized && (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) {
+    keepInWorkArea(state);
+  }
   return FALSE;
 }
 

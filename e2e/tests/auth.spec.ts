@@ -82,9 +82,12 @@ test('a logged-out user sees the login screen; /pos leads there and Back does no
   expect(standIn.requests).toHaveLength(0);
   await expect(toast(page)).toHaveCount(0);
 
+  // The visit to /pos is replaced, not followed by a new entry for /login.
+  const entries = await page.evaluate(() => window.history.length);
   await page.goto(`${app.origin}/pos`);
   await expect(page).toHaveURL(`${app.origin}/login`);
   await expect(page.getByRole('button', { name: 'Login' })).toBeVisible();
+  expect(await page.evaluate(() => window.history.length)).toBe(entries + 1);
   await page.goBack();
   expect(new URL(page.url()).pathname).not.toBe('/pos');
   await expect(page.getByText('404 Page Not Found')).toHaveCount(0);

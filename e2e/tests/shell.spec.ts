@@ -78,6 +78,67 @@ test.describe('start menu', () => {
     await expect(page.locator('#root')).toHaveText('404 Page Not Found');
   });
 
+  test('every submenu entry opens its path, as a click by the mouse', async ({ page }) => {
+    const tree: [string, [string, string][]][] = [
+      ['Business Setting', [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit']]],
+      ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],
+      [
+        'Accounts',
+        [
+          ['Account Architect', '/chart-account'],
+          ['Voucher Entry', '/voucher-entry'],
+          ['Cash & Bank Entry', '/quick-payment'],
+          ['Reports', '/reports'],
+          ['Closing Balance', '/closing-balance'],
+        ],
+      ],
+      [
+        'Stock Management',
+        [
+          ['Add Stock', '/stock-add'],
+          ['Stock Transfers', '/stock-transfer'],
+          ['Stock Adjustments', '/stock-adjustment'],
+          ['Stock Audit', '/stock-audit'],
+          ['Movement History', '/stock-analytics'],
+          ['Current Stock', '/stock-summary'],
+        ],
+      ],
+      [
+        'Product / Packages',
+        [
+          ['Product Variant', '/product-variant'],
+          ['Product Barcode', '/product-barcode'],
+          ['Product Attribute', '/product-attribute'],
+          ['Packages', '/packages'],
+        ],
+      ],
+      ['Invoicing', [['Point Of Sale', '/login'], ['Invoice History', '/invoices'], ['Running Services', '/processing-invoices']]],
+      ['Users Management', [['Parties', '/parties'], ['Users Records', '/user-search']]],
+    ];
+    await openProgram(page);
+    for (const [entry, submenu] of tree) {
+      for (const [label, target] of submenu) {
+        await page.getByRole('button', { name: 'Start' }).click();
+        await startMenu(page).getByRole('menuitem').filter({ hasText: entry }).first().hover();
+        await page.getByRole('menu', { name: entry }).getByRole('menuitem', { name: label, exact: true }).click();
+        // Screens still to come show the not-found text; the point of sale asks for a login first.
+        await expect(page).toHaveURL(`${app.origin}${target}`);
+        await page.goto(`${app.origin}/login`);
+      }
+    }
+  });
+
+  test('"product /" lists the entry alone and Enter shows "Product Management Opened"', async ({ page }) => {
+    await openProgram(page);
+    await quickFind(page).fill('product /');
+    await expect(startMenu(page).locator('.tv-menu-label')).toHaveText(['Product / Packages']);
+    await quickFind(page).press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Product Management Opened' });
+    await expect(dialog).toBeVisible();
+    await page.keyboard.press('Enter');
+    await expect(dialog).toBeHidden();
+  });
+
   test('Escape and a press outside close the menu and clear the search', async ({ page }) => {
     await openProgram(page);
     await quickFind(page).fill('acc');
@@ -131,13 +192,25 @@ test.describe('quick buttons', () => {
     await expect.poll(routerIndex).toBe(1);
   });
 
-  test('Users and Payments / Receipts open their paths', async ({ page }) => {
+  test('New Invoice, Payments / Receipts, Users and Refresh', async ({ page }) => {
     await openProgram(page);
     await page.getByRole('button', { name: 'Payments / Receipts' }).click();
     await expect(page).toHaveURL(`${app.origin}/quick-payment`);
     await page.goBack();
-    await page.getByRole('button', { name: 'Users' }).click();
+    await page.getByRole('button', { name: 'Users', exact: true }).click();
     await expect(page).toHaveURL(`${app.origin}/parties`);
+    await page.goBack();
+
+    // The point of sale is behind the login.
+    await page.getByRole('button', { name: 'New Invoice' }).click();
+    await expect.poll(() => page.evaluate(() => (window.history.state as { idx?: number } | null)?.idx)).toBe(1);
+    await expect(page).toHaveURL(`${app.origin}/login`);
+
+    // Refresh loads the whole page again.
+    await page.evaluate(() => ((window as unknown as { before: boolean }).before = true));
+    await page.getByRole('button', { name: 'Refresh' }).click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { before?: boolean }).before)).toBeUndefined();
+    await expect(page.getByTestId('status-bar')).toBeVisible();
   });
 
   test('the calculator computes 2+3×4=14 with the mouse and the keyboard', async ({ page }) => {
@@ -215,6 +288,21 @@ test.describe('tiles', () => {
     const at = Object.fromEntries(states);
     expect(at['SYNCING 100%'] - at['SYNCING 50%']).toBeGreaterThanOrEqual(750);
     expect(at['IDLE'] - at['SYNCED']).toBeGreaterThanOrEqual(4900);
+  });
+
+  test('AUTO starts a pass at once and hides the manual button; MAN stops the repetition', async ({ page }) => {
+    const lines: string[] = [];
+    page.on('console', (message) => lines.push(message.text()));
+    await openProgram(page);
+    const tile = page.getByTestId('sync-tile');
+    await tile.getByRole('combobox', { name: 'Sync mode' }).selectOption('auto');
+    await expect(tile.getByTestId('sync-state')).toHaveText(/SYNCING/);
+    await expect(tile.getByRole('button', { name: '↻ SYNC' })).toHaveCount(0);
+    await expect(tile.getByTestId('sync-state')).toHaveText('SYNCED');
+    expect(lines).toContain('Auto-sync triggering now...');
+    await tile.getByRole('combobox', { name: 'Sync mode' }).selectOption('manual');
+    await expect.poll(() => lines).toContain('Auto-sync interval cleared.');
+    await expect(tile.getByRole('button', { name: '↻ SYNC' })).toBeVisible();
   });
 
   test('offline: the tile says so and a manual sync only logs', async ({ page, context }) => {

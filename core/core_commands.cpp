@@ -2,6 +2,7 @@
 
 #include "core/inventory/inventory_commands.h"
 #include "core/org/auth_commands.h"
+#include "core/org/company_commands.h"
 #include "db/database_service.h"
 #include "host/router.h"
 
@@ -11,6 +12,7 @@ namespace tradevane::core {
 void registerCoreCommands(host::Router& router, CoreContext& context) {
   if (context.stores && context.http) org::registerAuthCommands(router, *context.stores, *context.http);
   inventory::registerInventoryCommands(router, context);
+  org::registerCompanyCommands(router, context.databases);
 }
 
 }  // namespace tradevane::core

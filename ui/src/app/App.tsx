@@ -1,5 +1,6 @@
 import { BrowserRouter } from 'react-router';
 import { AuthProvider } from '../org/AuthProvider';
+import { CompanyProvider } from '../org/CompanyProvider';
 import { AppRoutes } from '../shell/AppRoutes';
 import { SyncProvider } from '../shell/SyncProvider';
 
@@ -10,7 +11,9 @@ export default function App() {
     <BrowserRouter>
       <AuthProvider>
         <SyncProvider>
-          <AppRoutes />
+          <CompanyProvider>
+            <AppRoutes />
+          </CompanyProvider>
         </SyncProvider>
       </AuthProvider>
     </BrowserRouter>

@@ -1,4 +1,8 @@
 import { Navigate, Route, Routes } from 'react-router';
+import AdminBranch from '../org/AdminBranch';
+import AdminCompany from '../org/AdminCompany';
+import BranchPage from '../org/BranchPage';
+import CompanyPage from '../org/CompanyPage';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
@@ -13,6 +17,10 @@ export function AppRoutes() {
       <Route element={<DesktopLayout />}>
         <Route path="/login" element={<Login />} />
         <Route path="/logout" element={<Logout />} />
+        <Route path="/company" element={<CompanyPage />} />
+        <Route path="/branch" element={<BranchPage />} />
+        <Route path="/admin-company" element={<AdminCompany />} />
+        <Route path="/admin-branch" element={<AdminBranch />} />
         <Route
           path="/pos"
           element={

@@ -1,0 +1,176 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { invoke } from '../lib/invoke';
+import { forgetActiveBranchId, readActiveBranchId, rememberActiveBranchId } from './activeBranchStore';
+import { AutoSaveScheduler } from './autoSave';
+import { chooseActiveBranch, defaultCompany, type Branch, type Company } from './companyRecords';
+
+export interface CompanyContextValue {
+  company: Company;
+  branches: Branch[];
+  activeBranch: Branch | null;
+  loading: boolean;
+  setCompany: (company: Company) => void;
+  setBranches: (branches: Branch[]) => void;
+  setActiveBranch: (branch: Branch) => void;
+  saveToDatabase: () => Promise<void>;
+  deleteBranch: (id: number) => Promise<void>;
+  logEverything: () => Promise<void>;
+}
+
+const CompanyContext = createContext<CompanyContextValue | null>(null);
+
+interface Loaded {
+  company: Company | null;
+  branches: Branch[];
+}
+
+interface TableDump {
+  name: string;
+  rows: unknown[];
+}
+
+// Holds the company, its branches and the active branch; writes the records
+// back a short while after the last change.
+export function CompanyProvider({ children }: { children: ReactNode }) {
+  const [company, setCompany] = useState<Company>(defaultCompany);
+  const [branches, setBranches] = useState<Branch[]>([]);
+  const [activeBranchId, setActiveBranchId] = useState<number | null>(null);
+  const [loading, setLoading] = useState(true);
+
+  // The save reads the latest records, whenever its timer fires.
+  const latest = useRef({ company, branches });
+  latest.current = { company, branches };
+
+  // Writes go out one at a time in the order they were asked for, so a save
+  // sent before a delete can never land after it and bring the branch back.
+  const writes = useRef<Promise<unknown>>(Promise.resolve());
+  const inOrder = useCallback(<T,>(write: () => Promise<T>): Promise<T> => {
+    const next = writes.current.then(write, write);
+    writes.current = next.catch(() => undefined);
+    return next;
+  }, []);
+
+  const saveToDatabase = useCallback(async () => {
+    try {
+      await inOrder(() =>
+        invoke('company.save', { company: latest.current.company, branches: latest.current.branches }),
+      );
+      console.log('Database Sync Complete');
+    } catch (error) {
+      console.error('Save Error:', error);
+    }
+  }, [inOrder]);
+
+  const [scheduler] = useState(() => new AutoSaveScheduler(() => void saveToDatabase()));
+  useEffect(() => () => scheduler.cancel(), [scheduler]);
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    (async () => {
+      try {
+        const loaded = await invoke<Loaded>('company.load');
+        if (loaded.company) setCompany(loaded.company);
+        setBranches(loaded.branches);
+        const storedId = await readActiveBranchId();
+        setActiveBranchId(chooseActiveBranch(loaded.branches, storedId)?.id ?? null);
+      } catch (error) {
+        console.error('Initial Load Error:', error);
+      } finally {
+        setLoading(false);
+      }
+    })();
+  }, []);
+
+  // The first load counts as a change, so a fresh database gets its row 1.
+  useEffect(() => {
+    if (!loading) scheduler.changed();
+  }, [company, branches, loading, scheduler]);
+
+  // Looked up by id, so an edit of the active branch shows at once.
+  const activeBranch = useMemo(
+    () => (activeBranchId === null ? null : (branches.find((b) => b.id === activeBranchId) ?? null)),
+    [branches, activeBranchId],
+  );
+
+  const setActiveBranch = useCallback((branch: Branch) => {
+    setActiveBranchId(branch.id);
+    rememberActiveBranchId(branch.id).catch((error) => console.error('Branch Store Error:', error));
+    console.log('System switched to branch: ' + (branch.name ?? ''));
+  }, []);
+
+  const deleteBranch = useCallback(
+    async (id: number) => {
+      try {
+        await inOrder(() => invoke('company.deleteBranch', { id }));
+      } catch (error) {
+        console.error('Delete Error:', error);
+        return;
+      }
+      const remaining = latest.current.branches.filter((b) => b.id !== id);
+      setBranches(remaining);
+      if (activeBranchId === id) {
+        forgetActiveBranchId().catch((error) => console.error('Branch Store Error:', error));
+        setActiveBranchId(remaining[0]?.id ?? null);
+      }
+    },
+    [activeBranchId, inOrder],
+  );
+
+  const logEverything = useCallback(async () => {
+    try {
+      const tables = await invoke<TableDump[]>('company.logEverything');
+      console.log('Found ' + tables.length + ' tables.');
+      for (const table of tables) {
+        console.log('--- Table: ' + table.name + ' ---');
+        console.table(table.rows);
+      }
+    } catch (error) {
+      console.error('Debug Dump Error:', error);
+    }
+  }, []);
+
+  const value = useMemo<CompanyContextValue>(
+    () => ({
+      company,
+      branches,
+      activeBranch,
+      loading,
+      setCompany,
+      setBranches,
+      setActiveBranch,
+      saveToDatabase,
+      deleteBranch,
+      logEverything,
+    }),
+    [company, branches, activeBranch, loading, setActiveBranch, saveToDatabase, deleteBranch, logEverything],
+  );
+  return <CompanyContext.Provider value={value}>{children}</CompanyContext.Provider>;
+}
+
+export function useCompany(): CompanyContextValue {
+  const value = useContext(CompanyContext);
+  if (value === null) throw new Error('useCompany must be used within a CompanyProvider');
+  return value;
+}
+
+// A separate slot for a branch-administration service. None is started, so
+// a screen that asks for it fails plainly instead of showing made-up data.
+export interface BranchContextValue {
+  branches: Branch[];
+  loading: boolean;
+  fetchBranches: (companyId: number) => Promise<void>;
+  createBranch: (branch: Branch) => Promise<void>;
+  updateBranch: (id: number, branch: Branch) => Promise<void>;
+  deleteBranch: (id: number) => Promise<void>;
+  toggleActive: (branch: Branch) => Promise<void>;
+}
+
+export const BranchContext = createContext<BranchContextValue | null>(null);
+
+export function useBranch(): BranchContextValue {
+  const value = useContext(BranchContext);
+  if (value === null) throw new Error('useBranch must be used within a BranchProvider');
+  return value;
+}

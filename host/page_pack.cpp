@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     for (const fs::path& file : files) {
       const std::string data = readFile(file);
       const std::string packed = compress(data);
-      const std::string path = "/" + fs::relative(file, root).generic_string();
+      std::string path = "/";
+      path += fs::relative(file, root).generic_string();
       src << "// " << path << "\nconst char kData" << index << "[] =\n" << literal(packed) << ";\n\n";
       table << "    {\"" << escapePath(path) << "\", reinterpret_cast<const unsigned char*>(kData" << index << "), "
             << packed.size() << "u, " << data.size() << "u},\n";

@@ -58,7 +58,10 @@ void writeFileAtomically(const fs::path& file, const std::string& data) {
   fs::create_directories(folder, ec);
   if (ec) throw std::runtime_error("cannot create folder " + folder.string() + ": " + ec.message());
 
-  std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+  std::string hidden = ".";
+  hidden += file.filename().string();
+  hidden += ".tmp-XXXXXX";
+  std::string pattern = (folder / hidden).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) throw systemError("cannot create a temporary file in", folder);
   const fs::path tmp = pattern;

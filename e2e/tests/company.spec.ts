@@ -1,0 +1,160 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { expect, test, type Page } from '@playwright/test';
+import { accounts, makeCertificates, startCloud, type Certificates, type CloudStandIn } from '../support/cloud';
+import { startProgram, type Program } from '../support/session_app';
+
+const NAME = 'ana@shop.pk';
+const PASSWORD = 'pw 1';
+
+let certs: Certificates;
+const cleanups: (() => Promise<void> | void)[] = [];
+
+test.beforeAll(() => {
+  certs = makeCertificates();
+});
+test.afterAll(() => certs?.remove());
+test.afterEach(async () => {
+  while (cleanups.length) await cleanups.pop()!();
+});
+
+async function cloud(): Promise<CloudStandIn> {
+  const standIn = await startCloud(certs, accounts({ [NAME]: PASSWORD }));
+  cleanups.push(() => standIn.stop());
+  return standIn;
+}
+
+async function program(dataDir: string, standIn: CloudStandIn): Promise<Program> {
+  const started = await startProgram(dataDir, { TRADEVANE_CLOUD_URL: standIn.url, TRADEVANE_CA_FILE: standIn.caFile });
+  cleanups.push(() => started.stop());
+  return started;
+}
+
+// Reads pos.db through the program, the way a page calls a command.
+async function select(page: Page, query: string): Promise<Record<string, unknown>[]> {
+  return page.evaluate(async (q) => {
+    const res = await fetch('/ipc/sql.select', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ db: 'sqlite:pos.db', query: q, values: [] }),
+    });
+    return res.json();
+  }, query);
+}
+
+async function addBranch(page: Page, name: string) {
+  await page.getByRole('button', { name: '+ New Branch' }).click();
+  await expect(page.getByText('Deploy New Branch Node')).toBeVisible();
+  await page.getByPlaceholder('e.g. Lahore Main Center').fill(name);
+  await page.getByRole('button', { name: 'Confirm Deployment' }).click();
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+}
+
+const row = (page: Page, name: string) => page.locator('tbody tr', { hasText: name });
+const workingIn = (page: Page) => page.getByTestId('working-in');
+
+test('branches: stored with the new-branch defaults, the next one takes over, the choice survives a restart', async ({
+  page,
+}) => {
+  const standIn = await cloud();
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'tradevane-e2e-company-'));
+  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
+
+  const first = await program(dataDir, standIn);
+  await page.goto(first.launchUrl);
+  await page.getByPlaceholder('Email').fill(NAME);
+  await page.getByPlaceholder('Password').fill(PASSWORD);
+  await page.getByRole('button', { name: 'Login' }).click();
+  await expect(page).toHaveURL(`${first.origin}/pos`);
+
+  await page.goto(`${first.origin}/branch`);
+  await expect(page.getByText('Branch Infrastructure')).toBeVisible();
+  await expect(workingIn(page)).toHaveText('Not Selected');
+
+  // A name is required: the message, and the dialog stays open.
+  await page.getByRole('button', { name: '+ New Branch' }).click();
+  await page.getByRole('button', { name: 'Confirm Deployment' }).click();
+  await expect(page.locator('.tv-dialog-message')).toHaveText('Branch Name is required');
+  await page.locator('.tv-dialog').getByRole('button', { name: 'OK' }).click();
+  await expect(page.getByText('Deploy New Branch Node')).toBeVisible();
+  await page.getByRole('button', { name: 'Discard' }).click();
+
+  // Only a name: stored with the defaults by the auto-save.
+  await addBranch(page, 'Lahore Main');
+  await expect
+    .poll(() => select(page, "SELECT * FROM branches WHERE name = 'Lahore Main'"), { timeout: 10_000 })
+    .toEqual([
+      expect.objectContaining({
+        company_id: 1,
+        type: 'Retail',
+        country: 'Pakistan',
+        currency: 'PKR',
+        default_tax: 18,
+        is_active: true,
+        code: '',
+      }),
+    ]);
+  const [stored] = await select(page, "SELECT id FROM branches WHERE name = 'Lahore Main'");
+  expect(Number(stored.id)).toBeGreaterThan(1_600_000_000_000); // the creation time in milliseconds
+  expect(await select(page, 'SELECT id, name FROM companies')).toEqual([{ id: 1, name: '' }]);
+
+  await addBranch(page, 'North');
+  await addBranch(page, 'South');
+  await row(page, 'Lahore Main').getByRole('button', { name: 'Activate' }).click();
+  await expect(workingIn(page)).toHaveText('Lahore Main');
+  await expect(row(page, 'Lahore Main')).toContainText('● Active Now');
+
+  // Deleting the active (first) branch: written at once, the next one is active.
+  await row(page, 'Lahore Main').getByRole('button', { name: 'Del' }).click();
+  await expect(row(page, 'Lahore Main')).toHaveCount(0);
+  await expect(workingIn(page)).toHaveText('North');
+  await expect(row(page, 'North')).toContainText('● Active Now');
+  await expect.poll(() => select(page, 'SELECT name FROM branches ORDER BY name')).toEqual([
+    { name: 'North' },
+    { name: 'South' },
+  ]);
+
+  // The chosen branch is remembered by the program, not by the page's address.
+  await row(page, 'South').getByRole('button', { name: 'Activate' }).click();
+  await expect(workingIn(page)).toHaveText('South');
+  await page.waitForTimeout(300);
+  await first.stop();
+
+  const second = await program(dataDir, standIn);
+  expect(second.origin).not.toBe(first.origin);
+  await page.goto(second.launchUrl);
+  await page.goto(`${second.origin}/branch`);
+  await expect(workingIn(page)).toHaveText('South');
+  await expect(row(page, 'South')).toContainText('● Active Now');
+  await expect(row(page, 'North').getByRole('button', { name: 'Activate' })).toBeVisible();
+});
+
+test('company profile: a name typed just before leaving the screen is saved; a cleared tax is stored as NULL', async ({
+  page,
+}) => {
+  const standIn = await cloud();
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'tradevane-e2e-company-'));
+  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
+  const app = await program(dataDir, standIn);
+  await page.goto(app.launchUrl);
+  await page.goto(`${app.origin}/company`);
+  await expect(page.getByText('(Auto-saving...)')).toBeVisible();
+  await expect(page.getByLabel('Default Tax (%)')).toHaveValue('18');
+
+  await page.getByLabel('Legal Name').fill('Shop (Pvt) Ltd');
+  await page.getByLabel('Default Tax (%)').fill('');
+  await page.getByLabel('Name', { exact: true }).fill('Shop');
+  // Leave within the page (no reload), well inside the 1.5 s.
+  await page.evaluate(() => {
+    window.history.pushState({}, '', '/branch');
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  });
+  await expect(page.getByText('Branch Infrastructure')).toBeVisible();
+  await expect
+    .poll(() => select(page, 'SELECT name, legal_name, default_tax, is_active FROM companies WHERE id = 1'), {
+      timeout: 10_000,
+    })
+    .toEqual([{ name: 'Shop', legal_name: 'Shop (Pvt) Ltd', default_tax: null, is_active: true }]);
+});

@@ -3,6 +3,7 @@
 // logged (the diagnostic lines go to stderr with the operation's prefix).
 #include "core/inventory/inventory_commands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>

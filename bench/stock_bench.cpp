@@ -8,17 +8,17 @@
 //          only, for the per-SKU correlated sub-query form of the stock list
 //          (the form a screen would send through sql.select) beside ours.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "core/core_commands.h"
 #include "core/inventory/inventory_commands.h"
@@ -118,8 +118,8 @@ void populate(Database& db, int skuCount, int rowCount) {
         "reference, is_synced, created_at) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)");
     auto add = [&](int skuId, int branch, const char* type, double qty, double cost, std::optional<Id> supplier,
                    const std::string& reference, const std::string& when) {
-      row.bindValues(static_cast<std::int64_t>(skuId), static_cast<std::int64_t>(branch), supplier,
-                     std::string(type), qty, cost, reference, when);
+      row.bindValues(static_cast<std::int64_t>(skuId), static_cast<std::int64_t>(branch), supplier, std::string(type),
+                     qty, cost, reference, when);
       row.run();
       row.reset();
     };
@@ -131,7 +131,8 @@ void populate(Database& db, int skuCount, int rowCount) {
       const std::string& when = days[pickDay(rng)];
       const double qty = pickQty(rng);
       if (kind < 40) {
-        add(s, b, "in", qty, static_cast<double>(s % 90 + 10 + kind % 7), 900 + kind % 2, "BILL-" + std::to_string(written), when);
+        add(s, b, "in", qty, static_cast<double>(s % 90 + 10 + kind % 7), 900 + kind % 2,
+            "BILL-" + std::to_string(written), when);
       } else if (kind < 80) {
         add(s, b, "out", -qty / 4 - 1, 0, std::nullopt, "Invoice: B" + std::to_string(written), when);
       } else if (kind < 90 || written + 2 > rowCount) {
@@ -148,8 +149,7 @@ void populate(Database& db, int skuCount, int rowCount) {
     tx.commit();
   }
   db.executeScript("PRAGMA synchronous = " + std::to_string(synchronous));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double cpu = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
   std::cerr << "built " << skuCount << " SKUs and " << rowCount << " ledger rows in " << seconds << " s (" << cpu
             << " s CPU)\n";
@@ -164,8 +164,8 @@ BenchDb build(const std::string& name, int skuCount, int rowCount, bool withInde
   if (withIndexes) {
     const auto started = std::chrono::steady_clock::now();
     tradevane::inventory::ensureIndexes(*out.db);
-    std::cerr << "indexed in "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s\n";
+    std::cerr << "indexed in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+              << " s\n";
   }
   out.skus = skuCount;
   out.rows = rowCount;

@@ -85,8 +85,7 @@ std::string idOrCode(const std::optional<std::string>& code, Id id) {
 
 }  // namespace
 
-std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optionIds,
-                           const CatalogLookups& lists) {
+std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optionIds, const CatalogLookups& lists) {
   const std::string productCode = form.product_code.value_or("");
   if (lists.segments.empty()) return productCode;
 

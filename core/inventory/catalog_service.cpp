@@ -1,13 +1,13 @@
 #include "core/inventory/catalog_service.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <unordered_map>
-
-#include <sqlite3.h>
 
 #include "core/inventory/catalog_rules.h"
 
@@ -94,9 +94,8 @@ std::vector<SkuSegment> readSegments(db::Database& db) {
 
 void readLookups(db::Database& db, CatalogView view, CatalogLookups& out) {
   {
-    auto st = db.prepare(
-        "SELECT id, name, code, parent_id, is_serial_enabled, is_expiry_enabled FROM categories" +
-        orderBy(view, "name"));
+    auto st = db.prepare("SELECT id, name, code, parent_id, is_serial_enabled, is_expiry_enabled FROM categories" +
+                         orderBy(view, "name"));
     while (st.step()) {
       out.categories.push_back({st.getInt(0), st.getOptText(1).value_or(""), st.getOptText(2), st.getOptInt(3),
                                 st.getOptInt(4), st.getOptInt(5)});
@@ -123,9 +122,7 @@ void readLookups(db::Database& db, CatalogView view, CatalogLookups& out) {
   out.segments = readSegments(db);
 }
 
-db::Value textOrNull(const std::optional<std::string>& v) {
-  return v ? db::Value(*v) : db::Value(nullptr);
-}
+db::Value textOrNull(const std::optional<std::string>& v) { return v ? db::Value(*v) : db::Value(nullptr); }
 db::Value idOrNull(const std::optional<Id>& v) { return v ? db::Value(*v) : db::Value(nullptr); }
 
 std::string lowerAscii(std::string text) {
@@ -382,15 +379,17 @@ Id CatalogService::saveProduct(CatalogView view, const ProductForm& form, const 
     }
     if (view == CatalogView::Inventory) {
       // The inventory master has no code field: the stored code stays.
-      db_.execute("UPDATE products SET name = ?1, category_id = ?2, brand_id = ?3, unit_id = ?4, type = ?5 "
-                  "WHERE id = ?6",
-                  {textOrNull(form.name), idOrNull(form.category_id), idOrNull(form.brand_id),
-                   idOrNull(form.unit_id), type, productId});
+      db_.execute(
+          "UPDATE products SET name = ?1, category_id = ?2, brand_id = ?3, unit_id = ?4, type = ?5 "
+          "WHERE id = ?6",
+          {textOrNull(form.name), idOrNull(form.category_id), idOrNull(form.brand_id), idOrNull(form.unit_id), type,
+           productId});
     } else {
-      db_.execute("UPDATE products SET name = ?1, category_id = ?2, brand_id = ?3, unit_id = ?4, type = ?5, "
-                  "code = ?6 WHERE id = ?7",
-                  {textOrNull(form.name), idOrNull(form.category_id), idOrNull(form.brand_id),
-                   idOrNull(form.unit_id), type, textOrNull(form.product_code), productId});
+      db_.execute(
+          "UPDATE products SET name = ?1, category_id = ?2, brand_id = ?3, unit_id = ?4, type = ?5, "
+          "code = ?6 WHERE id = ?7",
+          {textOrNull(form.name), idOrNull(form.category_id), idOrNull(form.brand_id), idOrNull(form.unit_id), type,
+           textOrNull(form.product_code), productId});
     }
   }
 

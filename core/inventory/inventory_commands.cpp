@@ -61,9 +61,7 @@ double numberOr0(const Json& object, const char* name) {
   return numberValue(object.at(name), name);
 }
 
-double numberArg(const Json& args, const char* name) {
-  return numberValue(host::requireArg(args, name), name);
-}
+double numberArg(const Json& args, const char* name) { return numberValue(host::requireArg(args, name), name); }
 
 Id idValue(const Json& value, const std::string& name) {
   if (value.is_number_integer()) return value.get<Id>();
@@ -165,12 +163,18 @@ Fields parseFields(const Json& fields) {
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const Json& v = it.value();
     db::Value value;
-    if (v.is_null()) value = nullptr;
-    else if (v.is_boolean()) value = static_cast<std::int64_t>(v.get<bool>() ? 1 : 0);
-    else if (v.is_number_integer()) value = v.get<std::int64_t>();
-    else if (v.is_number()) value = v.get<double>();
-    else if (v.is_string()) value = v.get<std::string>();
-    else throw CommandError(400, "field " + it.key() + " must be a plain value");
+    if (v.is_null())
+      value = nullptr;
+    else if (v.is_boolean())
+      value = static_cast<std::int64_t>(v.get<bool>() ? 1 : 0);
+    else if (v.is_number_integer())
+      value = v.get<std::int64_t>();
+    else if (v.is_number())
+      value = v.get<double>();
+    else if (v.is_string())
+      value = v.get<std::string>();
+    else
+      throw CommandError(400, "field " + it.key() + " must be a plain value");
     out.emplace_back(it.key(), std::move(value));
   }
   return out;
@@ -201,25 +205,38 @@ Json opt(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-Json toJson(const Category& c) {
-  return {{"id", c.id},
-          {"name", c.name},
-          {"code", opt(c.code)},
-          {"parent_id", opt(c.parent_id)},
-          {"is_serial_enabled", opt(c.is_serial_enabled)},
-          {"is_expiry_enabled", opt(c.is_expiry_enabled)}};
+// An object from fields whose names are distinct by construction: appended
+// in order without the lookups and checks of the general initialiser (the
+// stock list may hold a hundred thousand of them).
+Json record(std::initializer_list<std::pair<std::string, Json>> fields) {
+  Json j = Json::object();
+  auto& members = j.get_ref<Json::object_t&>();
+  members.reserve(fields.size());
+  for (const auto& field : fields) members.emplace_back(field.first, field.second);
+  return j;
 }
-Json toJson(const Brand& b) { return {{"id", b.id}, {"name", opt(b.name)}, {"code", opt(b.code)}}; }
-Json toJson(const Unit& u) { return {{"id", u.id}, {"name", opt(u.name)}, {"short_code", opt(u.short_code)}}; }
-Json toJson(const Attribute& a) { return {{"id", a.id}, {"name", opt(a.name)}, {"code", opt(a.code)}}; }
+
+Json toJson(const Category& c) {
+  return record({{"id", c.id},
+                 {"name", c.name},
+                 {"code", opt(c.code)},
+                 {"parent_id", opt(c.parent_id)},
+                 {"is_serial_enabled", opt(c.is_serial_enabled)},
+                 {"is_expiry_enabled", opt(c.is_expiry_enabled)}});
+}
+Json toJson(const Brand& b) { return record({{"id", b.id}, {"name", opt(b.name)}, {"code", opt(b.code)}}); }
+Json toJson(const Unit& u) { return record({{"id", u.id}, {"name", opt(u.name)}, {"short_code", opt(u.short_code)}}); }
+Json toJson(const Attribute& a) { return record({{"id", a.id}, {"name", opt(a.name)}, {"code", opt(a.code)}}); }
 Json toJson(const AttributeOption& o) {
-  return {{"id", o.id}, {"attribute_id", opt(o.attribute_id)}, {"value", opt(o.value)}, {"code", opt(o.code)}};
+  return record({{"id", o.id}, {"attribute_id", opt(o.attribute_id)}, {"value", opt(o.value)}, {"code", opt(o.code)}});
 }
 
 Json segmentJson(CatalogView view, const SkuSegment& s) {
   Json j = Json::object();
-  if (view == CatalogView::Product) j["id"] = s.rowId;
-  else j["id"] = s.key;
+  if (view == CatalogView::Product)
+    j["id"] = s.rowId;
+  else
+    j["id"] = s.key;
   j["label"] = s.label;
   j["len"] = s.len;
   j["pos"] = s.pos;
@@ -234,52 +251,52 @@ Json segmentJson(CatalogView view, const SkuSegment& s) {
 }
 
 Json catalogSkuJson(const Sku& s) {
-  return {{"id", s.id},
-          {"sku", s.sku.value_or("")},
-          {"sale_price", s.sale_price.value_or(0)},
-          {"wholesale_price", s.wholesale_price.value_or(0)},
-          {"online_price", s.online_price.value_or(0)},
-          {"cost_price", s.cost_price.value_or(0)},
-          {"tax_percent", s.tax_percent.value_or(0)},
-          {"discount_percent", s.discount_percent.value_or(0)},
-          {"overhead_cost", s.overhead_cost.value_or(0)},
-          {"digital_file_url", s.digital_file_url.value_or("")},
-          {"image", s.image.value_or("")},
-          {"option_ids", s.option_ids}};
+  return record({{"id", s.id},
+                 {"sku", s.sku.value_or("")},
+                 {"sale_price", s.sale_price.value_or(0)},
+                 {"wholesale_price", s.wholesale_price.value_or(0)},
+                 {"online_price", s.online_price.value_or(0)},
+                 {"cost_price", s.cost_price.value_or(0)},
+                 {"tax_percent", s.tax_percent.value_or(0)},
+                 {"discount_percent", s.discount_percent.value_or(0)},
+                 {"overhead_cost", s.overhead_cost.value_or(0)},
+                 {"digital_file_url", s.digital_file_url.value_or("")},
+                 {"image", s.image.value_or("")},
+                 {"option_ids", s.option_ids}});
 }
 
 Json fullSkuJson(const Sku& s) {
-  return {{"id", s.id},
-          {"product_id", opt(s.product_id)},
-          {"sku", opt(s.sku)},
-          {"image", opt(s.image)},
-          {"cost_price", opt(s.cost_price)},
-          {"sale_price", opt(s.sale_price)},
-          {"tax_percent", opt(s.tax_percent)},
-          {"tax_type", opt(s.tax_type)},
-          {"digital_file_url", opt(s.digital_file_url)},
-          {"discount_percent", opt(s.discount_percent)},
-          {"discount_type", opt(s.discount_type)},
-          {"overhead_cost", opt(s.overhead_cost)},
-          {"overhead_type", opt(s.overhead_type)},
-          {"created_at", opt(s.created_at)},
-          {"wholesale_price", opt(s.wholesale_price)},
-          {"online_price", opt(s.online_price)},
-          {"variant_label", opt(s.variant_label)},
-          {"option_ids", s.option_ids}};
+  return record({{"id", s.id},
+                 {"product_id", opt(s.product_id)},
+                 {"sku", opt(s.sku)},
+                 {"image", opt(s.image)},
+                 {"cost_price", opt(s.cost_price)},
+                 {"sale_price", opt(s.sale_price)},
+                 {"tax_percent", opt(s.tax_percent)},
+                 {"tax_type", opt(s.tax_type)},
+                 {"digital_file_url", opt(s.digital_file_url)},
+                 {"discount_percent", opt(s.discount_percent)},
+                 {"discount_type", opt(s.discount_type)},
+                 {"overhead_cost", opt(s.overhead_cost)},
+                 {"overhead_type", opt(s.overhead_type)},
+                 {"created_at", opt(s.created_at)},
+                 {"wholesale_price", opt(s.wholesale_price)},
+                 {"online_price", opt(s.online_price)},
+                 {"variant_label", opt(s.variant_label)},
+                 {"option_ids", s.option_ids}});
 }
 
 Json productJson(CatalogView view, const Product& p) {
-  Json j = {{"id", p.id},
-            {"name", opt(p.name)},
-            {"code", opt(p.code)},
-            {"category_id", opt(p.category_id)},
-            {"brand_id", opt(p.brand_id)},
-            {"unit_id", opt(p.unit_id)},
-            {"type", opt(p.type)},
-            {"created_at", opt(p.created_at)},
-            {"deleted_at", opt(p.deleted_at)},
-            {"cat_name", opt(p.cat_name)}};
+  Json j = record({{"id", p.id},
+                   {"name", opt(p.name)},
+                   {"code", opt(p.code)},
+                   {"category_id", opt(p.category_id)},
+                   {"brand_id", opt(p.brand_id)},
+                   {"unit_id", opt(p.unit_id)},
+                   {"type", opt(p.type)},
+                   {"created_at", opt(p.created_at)},
+                   {"deleted_at", opt(p.deleted_at)},
+                   {"cat_name", opt(p.cat_name)}});
   if (view == CatalogView::Catalog) {
     j["is_serial_enabled"] = p.is_serial_enabled;
     j["is_expiry_enabled"] = p.is_expiry_enabled;
@@ -295,20 +312,20 @@ Json productJson(CatalogView view, const Product& p) {
 }
 
 Json toJson(const StockRecord& r) {
-  return {{"sku_id", r.sku_id},
-          {"product_name", opt(r.product_name)},
-          {"sku", opt(r.sku)},
-          {"current_stock", r.current_stock},
-          {"cost_price", r.cost_price}};
+  return record({{"sku_id", r.sku_id},
+                 {"product_name", opt(r.product_name)},
+                 {"sku", opt(r.sku)},
+                 {"current_stock", r.current_stock},
+                 {"cost_price", r.cost_price}});
 }
-Json toJson(const BranchRecord& b) { return {{"id", b.id}, {"name", b.name}}; }
+Json toJson(const BranchRecord& b) { return record({{"id", b.id}, {"name", b.name}}); }
 Json toJson(const SummaryRecord& r) {
-  return {{"sku_id", r.sku_id},
-          {"sku", opt(r.sku)},
-          {"product_name", opt(r.product_name)},
-          {"brand_name", r.brand_name},
-          {"cat_name", r.cat_name},
-          {"available_stock", opt(r.available_stock)}};
+  return record({{"sku_id", r.sku_id},
+                 {"sku", opt(r.sku)},
+                 {"product_name", opt(r.product_name)},
+                 {"brand_name", r.brand_name},
+                 {"cat_name", r.cat_name},
+                 {"available_stock", opt(r.available_stock)}});
 }
 
 template <class T>
@@ -323,13 +340,13 @@ Json catalogJson(CatalogView view, const Catalog& c) {
   for (const auto& p : c.products) products.push_back(productJson(view, p));
   Json segments = Json::array();
   for (const auto& s : c.segments) segments.push_back(segmentJson(view, s));
-  return {{"products", std::move(products)},
-          {"categories", listJson(c.categories)},
-          {"brands", listJson(c.brands)},
-          {"units", listJson(c.units)},
-          {"attributes", listJson(c.attributes)},
-          {"attributeOptions", listJson(c.attributeOptions)},
-          {"skuSettings", {{"segments", std::move(segments)}}}};
+  return record({{"products", std::move(products)},
+                 {"categories", listJson(c.categories)},
+                 {"brands", listJson(c.brands)},
+                 {"units", listJson(c.units)},
+                 {"attributes", listJson(c.attributes)},
+                 {"attributeOptions", listJson(c.attributeOptions)},
+                 {"skuSettings", {{"segments", std::move(segments)}}}});
 }
 
 Json namesJson(const std::vector<std::optional<std::string>>& names) {
@@ -359,7 +376,7 @@ Json okJson(Json extra = Json::object()) {
 // A failure the screen is not told about: logged, answered as ok=false.
 Json logged(const char* prefix, const std::exception& e) {
   logLine(prefix, e.what());
-  return {{"ok", false}, {"error", e.what()}};
+  return record({{"ok", false}, {"error", e.what()}});
 }
 
 // The pos.db connection, with the ledger's indexes made sure of once per
@@ -495,13 +512,14 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
   router.add("catalog.composeSkuCode", [pos](const Json& args) -> Json {
     const Json& formJson = objectArg(args, "form");
     SkuCodeForm form;
-    form.product_code = absent(formJson, "product_code") ? optText(formJson, "code") : optText(formJson, "product_code");
+    form.product_code =
+        absent(formJson, "product_code") ? optText(formJson, "code") : optText(formJson, "product_code");
     form.brand_id = optId(formJson, "brand_id");
     form.category_id = optId(formJson, "category_id");
     const std::vector<Id> optionIds = idList(args, "optionIds");
     try {
       auto db = pos->get();
-      return {{"sku", composeSkuCode(form, optionIds, CatalogService(*db).loadLookups(CatalogView::Catalog))}};
+      return record({{"sku", composeSkuCode(form, optionIds, CatalogService(*db).loadLookups(CatalogView::Catalog))}});
     } catch (const std::exception&) {
       raise();
     }
@@ -509,7 +527,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
 
   router.add("catalog.nextProductCode", [pos](const Json&) -> Json {
     auto db = pos->get();
-    return {{"code", CatalogService(*db).proposeProductCode()}};
+    return record({{"code", CatalogService(*db).proposeProductCode()}});
   });
 
   router.add("catalog.nextLookupCode", [pos](const Json& args) -> Json {
@@ -517,7 +535,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
     const std::optional<Id> attributeId = optId(args, "attributeId");
     try {
       auto db = pos->get();
-      return {{"code", CatalogService(*db).proposeLookupCode(table, attributeId)}};
+      return record({{"code", CatalogService(*db).proposeLookupCode(table, attributeId)}});
     } catch (const std::exception&) {
       raise();
     }
@@ -534,7 +552,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
     sku.discount_percent = numberOr0(row, "discount_percent");
     sku.discount_type = optText(row, "discount_type");
     sku.overhead_type = optText(row, "overhead_type");
-    return {{"net", calcNet(sku)}, {"profit", inventoryProfitFigure(&sku)}};
+    return record({{"net", calcNet(sku)}, {"profit", inventoryProfitFigure(&sku)}});
   });
 }
 
@@ -652,10 +670,10 @@ void registerStockCommands(host::Router& router, const std::shared_ptr<PosConnec
     try {
       auto db = pos->get();
       const MasterData data = StockService(*db).getMasterData();
-      return {{"cats", namesJson(data.cats)}, {"brands", namesJson(data.brands)}};
+      return record({{"cats", namesJson(data.cats)}, {"brands", namesJson(data.brands)}});
     } catch (const std::exception& e) {
       logLine("DEBUG - getMasterData failed:", e.what());
-      return {{"cats", Json::array()}, {"brands", Json::array()}};
+      return record({{"cats", Json::array()}, {"brands", Json::array()}});
     }
   });
 }

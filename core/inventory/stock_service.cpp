@@ -40,9 +40,10 @@ bool isRealDate(db::Database& db, const std::string& text) {
 Id insertMovement(db::Database& db, Id skuId, Id branchId, const char* type, double quantity,
                   const std::string& reference) {
   return db
-      .execute("INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, reference, is_synced) "
-               "VALUES (?1, 1, ?2, ?3, ?4, ?5, 0)",
-               {skuId, branchId, std::string(type), quantity, reference})
+      .execute(
+          "INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, reference, is_synced) "
+          "VALUES (?1, 1, ?2, ?3, ?4, ?5, 0)",
+          {skuId, branchId, std::string(type), quantity, reference})
       .lastInsertId;
 }
 
@@ -140,8 +141,8 @@ std::vector<BranchRecord> StockService::branches() {
 }
 
 double StockService::onHand(Id skuId, Id branchId) {
-  auto st = db_.prepare(
-      "SELECT COALESCE(SUM(quantity), 0) FROM stock_transactions WHERE sku_id = ?1 AND branch_id = ?2");
+  auto st =
+      db_.prepare("SELECT COALESCE(SUM(quantity), 0) FROM stock_transactions WHERE sku_id = ?1 AND branch_id = ?2");
   st.bindValues(skuId, branchId);
   st.step();
   return st.getDouble(0);
@@ -171,12 +172,12 @@ Id StockService::procure(const ProcureLine& line) {
   }
   const double quantity = std::fabs(line.quantity);
   const Id rowId =
-      db_.execute("INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, "
-                  "cost_price, reference, is_synced, created_at) "
-                  "VALUES (?1, 1, ?2, ?3, 'in', ?4, ?5, ?6, 0, CURRENT_TIMESTAMP)",
-                  {line.skuId, line.branchId,
-                   line.supplierId ? db::Value(*line.supplierId) : db::Value(nullptr), quantity, line.unitCost,
-                   line.reference})
+      db_.execute(
+             "INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, "
+             "cost_price, reference, is_synced, created_at) "
+             "VALUES (?1, 1, ?2, ?3, 'in', ?4, ?5, ?6, 0, CURRENT_TIMESTAMP)",
+             {line.skuId, line.branchId, line.supplierId ? db::Value(*line.supplierId) : db::Value(nullptr), quantity,
+              line.unitCost, line.reference})
           .lastInsertId;
   if (!serials.empty()) {
     auto exists = db_.prepare("SELECT 1 FROM serial_registry WHERE serial_number = ?1");
@@ -279,8 +280,8 @@ std::vector<SummaryRecord> StockService::getStockSummary(Id branchId) {
   std::vector<SummaryRecord> out;
   bool more = moved.step();
   while (skus.step()) {
-    SummaryRecord record{skus.getInt(0), skus.getOptText(1), skus.getOptText(2), skus.getText(3), skus.getText(4),
-                         std::nullopt};
+    SummaryRecord record{skus.getInt(0),  skus.getOptText(1), skus.getOptText(2),
+                         skus.getText(3), skus.getText(4),    std::nullopt};
     while (more && moved.getInt(0) < record.sku_id) more = moved.step();
     if (more && moved.getInt(0) == record.sku_id) record.available_stock = moved.getOptDouble(1);
     out.push_back(std::move(record));

@@ -36,8 +36,8 @@ struct SummaryRecord {
   Id sku_id = 0;
   std::optional<std::string> sku;
   std::optional<std::string> product_name;
-  std::string brand_name;  // "No Brand" when none
-  std::string cat_name;    // "General" when none
+  std::string brand_name;                 // "No Brand" when none
+  std::string cat_name;                   // "General" when none
   std::optional<double> available_stock;  // none when the SKU has no rows at the branch
 };
 

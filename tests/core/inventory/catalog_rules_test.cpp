@@ -6,7 +6,9 @@ namespace tradevane::inventory {
 namespace {
 
 std::vector<SkuSegment> seededSegments() {
-  return {{1, "product", "Product ID", 5, 1, true}, {2, "brand", "Brand", 2, 2, true}, {3, "category", "Category", 2, 3, true}};
+  return {{1, "product", "Product ID", 5, 1, true},
+          {2, "brand", "Brand", 2, 2, true},
+          {3, "category", "Category", 2, 3, true}};
 }
 
 CatalogLookups sampleLookups() {
@@ -15,8 +17,8 @@ CatalogLookups sampleLookups() {
   l.brands = {{3, "Acme", "3"}, {4, "NoCode", std::nullopt}, {5, "EmptyCode", ""}};
   l.categories = {{7, "Shoes", "07", std::nullopt, 0, 0}, {8, "Socks", std::nullopt, std::nullopt, 0, 0}};
   l.attributes = {{20, "Size", "01"}, {21, "Colour", "02"}};
-  l.attributeOptions = {{100, 20, "Small", "5"}, {101, 20, "Extra large", "xl"}, {102, 21, "Red", std::nullopt},
-                        {103, 21, "Blue", "Ü1"}};
+  l.attributeOptions = {
+      {100, 20, "Small", "5"}, {101, 20, "Extra large", "xl"}, {102, 21, "Red", std::nullopt}, {103, 21, "Blue", "Ü1"}};
   return l;
 }
 
@@ -91,7 +93,9 @@ TEST(NextProductCode, ProposesTheNextNumber) {
       {"segment length", {"4"}, productOf3, "005"},
       {"length 0 means 5", {"4"}, productOf0, "00005"},
       {"no product segment means 5", {"4"}, {}, "00005"},
-      {"digit runs longer than any integer", {"123456789012345678901234567890"}, seededSegments(),
+      {"digit runs longer than any integer",
+       {"123456789012345678901234567890"},
+       seededSegments(),
        "123456789012345678901234567891"},
   };
   for (const auto& c : cases) EXPECT_EQ(nextProductCode(c.codes, c.segments), c.expected) << c.name;
@@ -121,9 +125,14 @@ TEST(NextLookupCode, ProposesTheNextTwoDigitCode) {
 
 TEST(CategoryLevel, CountsTheChainToTheRoot) {
   const std::vector<Category> tree = {
-      {1, "Root", "01", std::nullopt, 0, 0}, {2, "L2", "02", 1, 0, 0}, {3, "L3", "03", 2, 0, 0},
-      {4, "L4", "04", 3, 0, 0},              {5, "L5", "05", 4, 0, 0}, {6, "Orphan", "06", 99, 0, 0},
-      {7, "LoopA", "07", 8, 0, 0},           {8, "LoopB", "08", 7, 0, 0},
+      {1, "Root", "01", std::nullopt, 0, 0},
+      {2, "L2", "02", 1, 0, 0},
+      {3, "L3", "03", 2, 0, 0},
+      {4, "L4", "04", 3, 0, 0},
+      {5, "L5", "05", 4, 0, 0},
+      {6, "Orphan", "06", 99, 0, 0},
+      {7, "LoopA", "07", 8, 0, 0},
+      {8, "LoopB", "08", 7, 0, 0},
   };
   struct Case {
     Id id;
@@ -150,12 +159,9 @@ TEST(CalcNet, DiscountThenCostsThenTax) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {pricing(100, 60, 5, 0, 0), "35.00"},
-      {pricing(100, 60, 5, 10, 10), "16.00"},  // p = 90; 90 - 65 - 9
-      {pricing(100, 120, 0, 0, 0), "-20.00"},
-      {pricing(0, 0, 0, 0, 0), "0.00"},
-      {pricing(10, 3.333, 0, 0, 0), "6.67"},
-      {Sku{}, "0.00"},  // missing values count as 0
+      {pricing(100, 60, 5, 0, 0), "35.00"},   {pricing(100, 60, 5, 10, 10), "16.00"},  // p = 90; 90 - 65 - 9
+      {pricing(100, 120, 0, 0, 0), "-20.00"}, {pricing(0, 0, 0, 0, 0), "0.00"},
+      {pricing(10, 3.333, 0, 0, 0), "6.67"},  {Sku{}, "0.00"},  // missing values count as 0
   };
   for (const auto& c : cases) EXPECT_EQ(calcNet(c.sku), c.expected);
 }

@@ -263,10 +263,11 @@ TEST_F(CatalogServiceTest, SegmentUpsertKeepsTheLabel) {
 TEST_F(CatalogServiceTest, LoadListsEverySkuWhateverItsFields) {
   const Id product = addProduct("Odd", {"A::B", "C||D"});
   // A SKU written by other means with NULL code and prices.
-  db().execute("INSERT INTO product_skus (product_id, sku, cost_price, sale_price, tax_percent, discount_percent, "
-               "overhead_cost, wholesale_price, online_price) VALUES (?1, NULL, NULL, NULL, NULL, NULL, NULL, "
-               "NULL, NULL)",
-               {product});
+  db().execute(
+      "INSERT INTO product_skus (product_id, sku, cost_price, sale_price, tax_percent, discount_percent, "
+      "overhead_cost, wholesale_price, online_price) VALUES (?1, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL, NULL)",
+      {product});
   const Id empty = addProduct("Empty", {});
 
   for (CatalogView view : {CatalogView::Catalog, CatalogView::Inventory, CatalogView::Product}) {

@@ -41,41 +41,50 @@ class InventoryCommandsTest : public InventoryTest {
 };
 
 TEST_F(InventoryCommandsTest, CatalogueRoundTrip) {
-  const Json brand = call("catalog.addLookup", {{"view", "inventory"}, {"table", "brands"},
-                                                {"fields", {{"name", "Acme"}, {"code", "01"}}}});
+  const Json brand = call("catalog.addLookup",
+                          {{"view", "inventory"}, {"table", "brands"}, {"fields", {{"name", "Acme"}, {"code", "01"}}}});
   ASSERT_EQ(brand["ok"], true);
-  const Json size = call("catalog.addLookup", {{"view", "inventory"}, {"table", "product_attributes"},
-                                               {"fields", {{"name", "Size"}, {"code", "01"}}}});
-  const Json small = call("catalog.addLookup", {{"view", "inventory"}, {"table", "attribute_options"},
-                                                {"fields", {{"attribute_id", size["id"]}, {"value", "S"}, {"code", "01"}}}});
+  const Json size =
+      call("catalog.addLookup",
+           {{"view", "inventory"}, {"table", "product_attributes"}, {"fields", {{"name", "Size"}, {"code", "01"}}}});
+  const Json small =
+      call("catalog.addLookup", {{"view", "inventory"},
+                                 {"table", "attribute_options"},
+                                 {"fields", {{"attribute_id", size["id"]}, {"value", "S"}, {"code", "01"}}}});
   const Json code = call("catalog.composeSkuCode", {{"form", {{"product_code", "00001"}, {"brand_id", brand["id"]}}},
                                                     {"optionIds", Json::array({small["id"]})}});
   EXPECT_EQ(code["sku"], "00001010001");  // product, brand, no category, size
 
-  const Json saved = call(
-      "catalog.saveProduct",
-      {{"form", {{"name", "Tee"}, {"product_code", "00001"}, {"brand_id", std::to_string(brand["id"].get<Id>())},
-                 {"category_id", ""}, {"unit_id", nullptr}, {"type", "stockable"}}},
-       {"skus", Json::array({{{"sku", code["sku"]}, {"sale_price", "12.5"}, {"cost_price", 7}, {"wholesale_price", ""},
-                              {"option_ids", Json::array({small["id"]})}}})}});
+  const Json saved =
+      call("catalog.saveProduct", {{"form",
+                                    {{"name", "Tee"},
+                                     {"product_code", "00001"},
+                                     {"brand_id", std::to_string(brand["id"].get<Id>())},
+                                     {"category_id", ""},
+                                     {"unit_id", nullptr},
+                                     {"type", "stockable"}}},
+                                   {"skus", Json::array({{{"sku", code["sku"]},
+                                                          {"sale_price", "12.5"},
+                                                          {"cost_price", 7},
+                                                          {"wholesale_price", ""},
+                                                          {"option_ids", Json::array({small["id"]})}}})}});
   ASSERT_EQ(saved["ok"], true);
 
   const Json catalogue = call("catalog.refreshData");
   EXPECT_EQ(keys(catalogue), (std::vector<std::string>{"products", "categories", "brands", "units", "attributes",
-                                                        "attributeOptions", "skuSettings"}));
+                                                       "attributeOptions", "skuSettings"}));
   const Json& product = catalogue["products"][0];
-  EXPECT_EQ(keys(product),
-            (std::vector<std::string>{"id", "name", "code", "category_id", "brand_id", "unit_id", "type", "created_at",
-                                      "deleted_at", "cat_name", "is_serial_enabled", "is_expiry_enabled",
-                                      "brand_name", "unit_name", "variants"}));
+  EXPECT_EQ(keys(product), (std::vector<std::string>{"id", "name", "code", "category_id", "brand_id", "unit_id", "type",
+                                                     "created_at", "deleted_at", "cat_name", "is_serial_enabled",
+                                                     "is_expiry_enabled", "brand_name", "unit_name", "variants"}));
   EXPECT_EQ(product["id"], saved["id"]);
   EXPECT_EQ(product["brand_name"], "Acme");
   EXPECT_TRUE(product["category_id"].is_null());
   EXPECT_EQ(product["is_serial_enabled"], false);
   const Json& sku = product["variants"][0];
   EXPECT_EQ(keys(sku), (std::vector<std::string>{"id", "sku", "sale_price", "wholesale_price", "online_price",
-                                                  "cost_price", "tax_percent", "discount_percent", "overhead_cost",
-                                                  "digital_file_url", "image", "option_ids"}));
+                                                 "cost_price", "tax_percent", "discount_percent", "overhead_cost",
+                                                 "digital_file_url", "image", "option_ids"}));
   EXPECT_EQ(sku["sale_price"], 12.5);
   EXPECT_EQ(sku["option_ids"], Json::array({small["id"]}));
   const Json& segments = catalogue["skuSettings"]["segments"];
@@ -94,9 +103,13 @@ TEST_F(InventoryCommandsTest, CatalogueRoundTrip) {
 
   EXPECT_EQ(call("catalog.nextProductCode")["code"], "00002");
   EXPECT_EQ(call("catalog.nextLookupCode", {{"table", "brands"}})["code"], "02");
-  EXPECT_EQ(call("catalog.profit", {{"sku", {{"sale_price", 100}, {"cost_price", 60}, {"discount_percent", 10},
-                                             {"discount_type", "percent"}, {"overhead_cost", 5},
-                                             {"overhead_type", "fixed"}}}}),
+  EXPECT_EQ(call("catalog.profit", {{"sku",
+                                     {{"sale_price", 100},
+                                      {"cost_price", 60},
+                                      {"discount_percent", 10},
+                                      {"discount_type", "percent"},
+                                      {"overhead_cost", 5},
+                                      {"overhead_type", "fixed"}}}}),
             Json({{"net", "25.00"}, {"profit", "25.00"}}));
 }
 
@@ -127,28 +140,41 @@ TEST_F(InventoryCommandsTest, FailuresRaisedOrLoggedByView) {
 TEST_F(InventoryCommandsTest, StockRoundTrip) {
   addProduct("Phone", {"PH-1"});
   const Id sku = skuId("PH-1");
-  const Json procured = call("stock.procure", {{"skuId", sku}, {"quantity", "6"}, {"unitCost", 15}, {"branchId", kMain},
-                                               {"supplierId", kVendor}, {"reference", "BILL-1"},
+  const Json procured = call("stock.procure", {{"skuId", sku},
+                                               {"quantity", "6"},
+                                               {"unitCost", 15},
+                                               {"branchId", kMain},
+                                               {"supplierId", kVendor},
+                                               {"reference", "BILL-1"},
                                                {"tracking", {{"serials", "A1, ,A2,"}, {"expiry", ""}}}});
   EXPECT_EQ(procured["ok"], true);
   EXPECT_EQ(call("stock.availableSerials", {{"skuId", sku}, {"branchId", kMain}}), Json::array({"A1", "A2"}));
 
-  const Json moved = call("stock.transfer", {{"skuId", sku}, {"quantity", 2}, {"fromBranchId", kMain},
-                                             {"toBranchId", kNorth}, {"tracking", {{"serials", {"A1", "A2"}}}}});
+  const Json moved = call("stock.transfer", {{"skuId", sku},
+                                             {"quantity", 2},
+                                             {"fromBranchId", kMain},
+                                             {"toBranchId", kNorth},
+                                             {"tracking", {{"serials", {"A1", "A2"}}}}});
   EXPECT_EQ(moved["reference"].get<std::string>().substr(0, 4), "TRF-");
-  call("stock.adjust", {{"skuId", sku}, {"quantity", 1}, {"kind", "adjustment_out"}, {"branchId", kMain},
-                        {"reference", "ADJ-1"}});
+  call("stock.adjust",
+       {{"skuId", sku}, {"quantity", 1}, {"kind", "adjustment_out"}, {"branchId", kMain}, {"reference", "ADJ-1"}});
 
   const Json refreshed = call("stock.refreshInventory", {{"branchId", kMain}});
-  EXPECT_EQ(refreshed["stockList"],
-            Json::array({{{"sku_id", sku}, {"product_name", "Phone"}, {"sku", "PH-1"}, {"current_stock", 3.0},
-                          {"cost_price", 15.0}}}));
+  EXPECT_EQ(refreshed["stockList"], Json::array({{{"sku_id", sku},
+                                                  {"product_name", "Phone"},
+                                                  {"sku", "PH-1"},
+                                                  {"current_stock", 3.0},
+                                                  {"cost_price", 15.0}}}));
   EXPECT_EQ(refreshed["branches"][0], Json({{"id", 1}, {"name", "Main"}}));
   EXPECT_EQ(call("stock.branches").size(), 3u);
 
   const Json summary = call("stock.getStockSummary", {{"branchId", kSouth}});
-  EXPECT_EQ(summary, Json::array({{{"sku_id", sku}, {"sku", "PH-1"}, {"product_name", "Phone"},
-                                   {"brand_name", "No Brand"}, {"cat_name", "General"}, {"available_stock", nullptr}}}));
+  EXPECT_EQ(summary, Json::array({{{"sku_id", sku},
+                                   {"sku", "PH-1"},
+                                   {"product_name", "Phone"},
+                                   {"brand_name", "No Brand"},
+                                   {"cat_name", "General"},
+                                   {"available_stock", nullptr}}}));
   EXPECT_EQ(call("stock.getMasterData"), Json({{"cats", Json::array()}, {"brands", Json::array()}}));
 }
 
@@ -168,7 +194,10 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
       {"stock.procure", {{"skuId", "x"}, {"quantity", 1}, {"branchId", kMain}}, 400, "skuId must be an id"},
       {"stock.adjust", {{"skuId", 777}, {"quantity", 1}, {"branchId", kMain}}, 400, "Unknown SKU id 777."},
       {"stock.transfer",
-       {{"skuId", sku}, {"quantity", 1}, {"fromBranchId", kMain}, {"toBranchId", kNorth},
+       {{"skuId", sku},
+        {"quantity", 1},
+        {"fromBranchId", kMain},
+        {"toBranchId", kNorth},
         {"tracking", {{"serials", {"NOPE"}}}}},
        400,
        "Serial NOPE not found."},
@@ -176,7 +205,9 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
        {{"skuId", sku}, {"quantity", 1}, {"fromBranchId", kMain}, {"toBranchId", kMain}},
        400,
        "Invalid destination branch. You must select a different branch to receive stock."},
-      {"stock.refreshInventory", {{"branchId", kMain}, {"from", "yesterday"}, {"to", "today"}}, 400,
+      {"stock.refreshInventory",
+       {{"branchId", kMain}, {"from", "yesterday"}, {"to", "today"}},
+       400,
        "Dates must be written YYYY-MM-DD."},
   };
   for (const auto& c : cases) {
@@ -190,10 +221,10 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
 TEST_F(InventoryCommandsTest, RegisteredThroughTheCoreCommands) {
   host::Router router;
   core::registerCoreCommands(router, context_);
-  for (const char* name : {"catalog.refreshData", "catalog.saveProduct", "catalog.deleteEntity", "catalog.addLookup",
-                           "catalog.updateEntity", "catalog.syncSkuSegment", "stock.refreshInventory",
-                           "stock.procure", "stock.adjust", "stock.transfer", "stock.getStockSummary",
-                           "stock.getMasterData", "stock.branches"}) {
+  for (const char* name :
+       {"catalog.refreshData", "catalog.saveProduct", "catalog.deleteEntity", "catalog.addLookup",
+        "catalog.updateEntity", "catalog.syncSkuSegment", "stock.refreshInventory", "stock.procure", "stock.adjust",
+        "stock.transfer", "stock.getStockSummary", "stock.getMasterData", "stock.branches"}) {
     EXPECT_TRUE(router.has(name)) << name;
   }
 }

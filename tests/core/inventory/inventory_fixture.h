@@ -1,11 +1,11 @@
 #pragma once
 // A real, migrated pos.db in a temporary folder with a company, three
 // branches and a supplier, plus helpers to put products into it.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/inventory/catalog_service.h"
 #include "core/inventory/stock_service.h"

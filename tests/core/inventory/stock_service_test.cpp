@@ -1,10 +1,10 @@
 #include "core/inventory/stock_service.h"
 
-#include <cmath>
-#include <limits>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "inventory_fixture.h"
 
@@ -137,8 +137,9 @@ TEST_F(StockServiceTest, AdjustSignsByKind) {
                                          {0, "adjustment_in", 0},
                                          {2, "anything", 2}}) {
     const Id row = stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"});
-    auto st = db().prepare("SELECT type, quantity, branch_id, reference, user_id, is_synced FROM stock_transactions "
-                           "WHERE id = ?1");
+    auto st = db().prepare(
+        "SELECT type, quantity, branch_id, reference, user_id, is_synced FROM stock_transactions "
+        "WHERE id = ?1");
     st.bindValues(row);
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.getText(0), "adjustment");
@@ -155,9 +156,10 @@ TEST_F(StockServiceTest, OnHandAfterMixedMovements) {
   stock().adjust({phone, 3, "adjustment_out", kMain, "damage"});
   stock().transfer({phone, 4, kMain, kNorth, "", {}});
   // A sale line as the invoice service writes it.
-  db().execute("INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, source_type, reference) "
-               "VALUES (?1, 1, ?2, 'out', -2, 'sale', 'Invoice: MB00001')",
-               {phone, kMain});
+  db().execute(
+      "INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, source_type, reference) "
+      "VALUES (?1, 1, ?2, 'out', -2, 'sale', 'Invoice: MB00001')",
+      {phone, kMain});
   stock().adjust({phone, 5, "adjustment_out", kMain, "theft"});  // goes negative, still recorded
 
   EXPECT_EQ(stock().onHand(phone, kMain), 10 - 3 - 4 - 2 - 5);
@@ -234,8 +236,9 @@ TEST_F(StockServiceTest, TransferMovesQuantityAndSerials) {
   EXPECT_EQ(r.reference, "Rebalance");
   EXPECT_EQ(stock().onHand(phone, kMain), 2);
   EXPECT_EQ(stock().onHand(phone, kNorth), 4);
-  auto st = db().prepare("SELECT id, branch_id, quantity, type, reference, user_id, is_synced FROM stock_transactions "
-                         "WHERE type = 'transfer' ORDER BY id");
+  auto st = db().prepare(
+      "SELECT id, branch_id, quantity, type, reference, user_id, is_synced FROM stock_transactions "
+      "WHERE type = 'transfer' ORDER BY id");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.getInt(0), r.leavingId);
   EXPECT_EQ(st.getInt(1), kMain);
@@ -328,8 +331,8 @@ TEST_F(StockServiceTest, QuickEntryBooksIntoTheBranch) {
     const char* stored;
     double recorded;
   };
-  for (const Case& c : std::vector<Case>{{"purchase", -4, "in", 4}, {"return", 2, "in", 2},
-                                         {"adjustment", -3, "adjustment", -3}}) {
+  for (const Case& c :
+       std::vector<Case>{{"purchase", -4, "in", 4}, {"return", 2, "in", 2}, {"adjustment", -3, "adjustment", -3}}) {
     const Id row = stock().quickEntry({phone, c.quantity, c.type, kSouth});
     auto st = db().prepare("SELECT type, quantity, branch_id, reference FROM stock_transactions WHERE id = ?1");
     st.bindValues(row);

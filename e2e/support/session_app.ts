@@ -7,6 +7,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export interface Program {
   launchUrl: string;
   origin: string;
+  token: string;
   output(): string; // everything it wrote to stderr so far
   stop(): Promise<void>;
 }
@@ -43,6 +44,7 @@ export async function startProgram(dataDir: string, env: Record<string, string>)
   return {
     launchUrl,
     origin: new URL(launchUrl).origin,
+    token,
     output: () => stderr,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {

@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "support/https_stand_in.h"
 #include "support/temp_dir.h"
 
 namespace tradevane::host {
@@ -144,69 +136,14 @@ TEST(CloudUrlCheck, AnUnusableCloudAddressRefusesEveryFetch) {
 
 // --- a real HTTPS exchange ---------------------------------------------------
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-  void operator()(T* p) const { Free(p); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-
-KeyPtr newKey() { return KeyPtr(EVP_EC_gen("P-256")); }
-
-void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  ASSERT_NE(ext, nullptr);
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
-}
-
-CertPtr newCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, bool ca, long serial) {
-  CertPtr cert(X509_new());
-  X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
-  X509_set_pubkey(cert.get(), key);
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-  X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
-  X509* signer = issuer ? issuer : cert.get();
-  if (ca) {
-    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-  } else {
-    addExtension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
-    addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-  }
-  X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256());
-  return cert;
-}
-
-void writePem(const std::filesystem::path& file, X509* cert) {
-  FILE* out = std::fopen(file.c_str(), "w");
-  ASSERT_NE(out, nullptr);
-  PEM_write_X509(out, cert);
-  std::fclose(out);
-}
-
 // A stand-in cloud server on loopback with a CA made for this test run.
 class CloudStandIn : public testing::Test {
  protected:
   void SetUp() override {
-    caKey_ = newKey();
-    ca_ = newCert("Tradevane Test CA", caKey_.get(), nullptr, nullptr, true, 1);
-    serverKey_ = newKey();
-    serverCert_ = newCert("localhost", serverKey_.get(), ca_.get(), caKey_.get(), false, 2);
-    caFile_ = dir_ / "ca.pem";
-    writePem(caFile_, ca_.get());
-
-    server_ = std::make_unique<httplib::SSLServer>(serverCert_.get(), serverKey_.get());
-    ASSERT_TRUE(server_->is_valid());
-    server_->Post("/public/api/login", [this](const httplib::Request& req, httplib::Response& res) {
-      ++requests_;
+    stand_ = std::make_unique<test::HttpsStandIn>(dir_.path());
+    httplib::SSLServer& server = stand_->server();
+    server.Post("/public/api/login", [this](const httplib::Request& req, httplib::Response& res) {
+      stand_->countRequest();
       Json seen{{"method", req.method},
                 {"contentType", req.get_header_value("Content-Type")},
                 {"accept", req.get_header_value("Accept")},
@@ -214,59 +151,41 @@ class CloudStandIn : public testing::Test {
       res.status = 201;
       res.set_content(seen.dump(), "application/json");
     });
-    server_->Get("/public/core/text", [this](const httplib::Request&, httplib::Response& res) {
-      ++requests_;
+    server.Get("/public/core/text", [this](const httplib::Request&, httplib::Response& res) {
+      stand_->countRequest();
       res.set_content("plain words", "text/plain");
     });
-    server_->Get("/public/api/refused", [this](const httplib::Request&, httplib::Response& res) {
-      ++requests_;
+    server.Get("/public/api/refused", [this](const httplib::Request&, httplib::Response& res) {
+      stand_->countRequest();
       res.status = 401;
       res.set_content(R"({"message":"Password does not match"})", "application/json");
     });
-    server_->Get("/public/api/moved", [this](const httplib::Request&, httplib::Response& res) {
-      ++requests_;
+    server.Get("/public/api/moved", [this](const httplib::Request&, httplib::Response& res) {
+      stand_->countRequest();
       res.set_redirect("/public/api/login", 302);
     });
-    server_->Get("/public/api/slow", [this](const httplib::Request&, httplib::Response& res) {
-      ++requests_;
-      std::unique_lock lock(slowMutex_);
-      slowRelease_.wait_for(lock, 5s, [this] { return released_; });
+    server.Get("/public/api/slow", [this](const httplib::Request&, httplib::Response& res) {
+      stand_->countRequest();
+      stand_->hold(5s);
       res.set_content("{}", "application/json");
     });
-    server_->Get(".*", [this](const httplib::Request&, httplib::Response& res) {
-      ++requests_;
+    server.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+      stand_->countRequest();
       res.status = 404;
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(1ms);
+    stand_->start();
   }
 
-  void TearDown() override {
-    {
-      std::lock_guard lock(slowMutex_);
-      released_ = true;
-    }
-    slowRelease_.notify_all();
-    server_->stop();
-    thread_.join();
-  }
+  void TearDown() override { stand_->stop(); }
 
-  std::string base(const char* host = "localhost") const { return "https://" + std::string(host) + ":" + std::to_string(port_); }
-  HttpClient trusting() const { return HttpClient(base(), caFile_); }
+  std::string base(const char* host = "localhost") const {
+    return "https://" + std::string(host) + ":" + std::to_string(stand_->port());
+  }
+  HttpClient trusting() const { return HttpClient(base(), stand_->caFile()); }
+  int requests() const { return stand_->requests(); }
 
   test::TempDir dir_;
-  KeyPtr caKey_, serverKey_;
-  CertPtr ca_, serverCert_;
-  std::filesystem::path caFile_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<int> requests_{0};
-  std::mutex slowMutex_;
-  std::condition_variable slowRelease_;
-  bool released_ = false;
+  std::unique_ptr<test::HttpsStandIn> stand_;
 };
 
 TEST_F(CloudStandIn, PostsJsonAndReadsTheJsonAnswer) {
@@ -320,9 +239,9 @@ TEST_F(CloudStandIn, CommandAnswersStatusHeadersAndBody) {
 
 TEST_F(CloudStandIn, RefusedAddressesCauseNoTraffic) {
   const HttpClient client = trusting();
-  const int before = requests_;
+  const int before = requests();
   for (const std::string& url : std::vector<std::string>{base() + "/public/other", base() + "/public/api/../x", base("127.0.0.1") + "/public/api/login",
-                                "http://localhost:" + std::to_string(port_) + "/public/api/login"}) {
+                                "http://localhost:" + std::to_string(stand_->port()) + "/public/api/login"}) {
     EXPECT_THROW(client.fetch(request(url)), FetchRefused) << url;
   }
   for (const auto& header : HeaderList{{"Host", "evil"}, {"Bad Name", "1"}, {"X-A", "1\r\nX-B: 2"}}) {
@@ -330,7 +249,7 @@ TEST_F(CloudStandIn, RefusedAddressesCauseNoTraffic) {
   }
   EXPECT_THROW(client.fetch(request(base() + "/public/api/login", "CONNECT")), FetchRefused);
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(requests_, before);
+  EXPECT_EQ(requests(), before);
 }
 
 TEST_F(CloudStandIn, UntrustedCertificateIsARequestError) {
@@ -342,12 +261,12 @@ TEST_F(CloudStandIn, UntrustedCertificateIsARequestError) {
     // The login treats a failed request as "no connection".
     EXPECT_NE(std::string(e.what()).find("request"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(requests_, 0);
+  EXPECT_EQ(requests(), 0);
 }
 
 TEST_F(CloudStandIn, CaFileComesFromTheEnvironment) {
   ::setenv("TRADEVANE_CLOUD_URL", base().c_str(), 1);
-  ::setenv("TRADEVANE_CA_FILE", caFile_.c_str(), 1);
+  ::setenv("TRADEVANE_CA_FILE", stand_->caFile().c_str(), 1);
   const HttpClient client = HttpClient::fromEnvironment();
   ::unsetenv("TRADEVANE_CLOUD_URL");
   ::unsetenv("TRADEVANE_CA_FILE");

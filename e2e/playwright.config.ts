@@ -6,10 +6,14 @@ export default defineConfig({
   testDir: './tests',
   timeout: 60_000,
   workers: 1,
+  // A second try for a test that failed once; the list still reports it as
+  // flaky, and one that fails both times fails the run.
+  retries: 1,
   reporter: [['list']],
   use: {
     browserName: 'chromium',
     headless: true,
+    trace: 'retain-on-first-failure',
     launchOptions: {
       executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
       args: [

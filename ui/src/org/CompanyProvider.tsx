@@ -3,6 +3,7 @@ import { invoke } from '../lib/invoke';
 import { forgetActiveBranchId, readActiveBranchId, rememberActiveBranchId } from './activeBranchStore';
 import { AutoSaveScheduler } from './autoSave';
 import { chooseActiveBranch, defaultCompany, type Branch, type Company } from './companyRecords';
+import { OrgWriter } from './orgWriter';
 
 export interface CompanyContextValue {
   company: Company;
@@ -37,29 +38,19 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
   const [activeBranchId, setActiveBranchId] = useState<number | null>(null);
   const [loading, setLoading] = useState(true);
 
-  // The save reads the latest records, whenever its timer fires.
-  const latest = useRef({ company, branches });
-  latest.current = { company, branches };
-
-  // Writes go out one at a time in the order they were asked for, so a save
-  // sent before a delete can never land after it and bring the branch back.
-  const writes = useRef<Promise<unknown>>(Promise.resolve());
-  const inOrder = useCallback(<T,>(write: () => Promise<T>): Promise<T> => {
-    const next = writes.current.then(write, write);
-    writes.current = next.catch(() => undefined);
-    return next;
-  }, []);
+  // The writer sends saves and deletes one at a time and reads the latest
+  // records when a save's turn comes.
+  const [writer] = useState(() => new OrgWriter({ company, branches }, invoke));
+  writer.records = { company, branches };
 
   const saveToDatabase = useCallback(async () => {
     try {
-      await inOrder(() =>
-        invoke('company.save', { company: latest.current.company, branches: latest.current.branches }),
-      );
+      await writer.save();
       console.log('Database Sync Complete');
     } catch (error) {
       console.error('Save Error:', error);
     }
-  }, [inOrder]);
+  }, [writer]);
 
   const [scheduler] = useState(() => new AutoSaveScheduler(() => void saveToDatabase()));
   useEffect(() => () => scheduler.cancel(), [scheduler]);
@@ -102,20 +93,20 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
 
   const deleteBranch = useCallback(
     async (id: number) => {
+      let remaining: Branch[];
       try {
-        await inOrder(() => invoke('company.deleteBranch', { id }));
+        remaining = await writer.deleteBranch(id);
       } catch (error) {
         console.error('Delete Error:', error);
         return;
       }
-      const remaining = latest.current.branches.filter((b) => b.id !== id);
       setBranches(remaining);
       if (activeBranchId === id) {
         forgetActiveBranchId().catch((error) => console.error('Branch Store Error:', error));
         setActiveBranchId(remaining[0]?.id ?? null);
       }
     },
-    [activeBranchId, inOrder],
+    [activeBranchId, writer],
   );
 
   const logEverything = useCallback(async () => {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { useCompany } from './CompanyProvider';
-import { theme } from './orgTheme';
+import { pageStyle, theme } from './orgTheme';
 
 const card: CSSProperties = {
   background: theme.surface,
@@ -27,7 +27,7 @@ export default function AdminBranch() {
   }, [logEverything]);
 
   return (
-    <div style={{ background: theme.bg, color: theme.text, minHeight: '100vh', padding: '24px 24px 80px' }}>
+    <div style={pageStyle}>
       <div style={{ maxWidth: 1200, margin: '0 auto' }}>
         <div style={card}>
           <label htmlFor="admin-company-search" style={{ color: theme.label, display: 'block', marginBottom: 6 }}>

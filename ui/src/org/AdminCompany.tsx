@@ -1,5 +1,5 @@
 import { useState, type CSSProperties } from 'react';
-import { theme } from './orgTheme';
+import { pageStyle, theme } from './orgTheme';
 
 const card: CSSProperties = {
   background: theme.surface,
@@ -32,7 +32,7 @@ const sections: { title: string; fields: string[] }[] = [
 export default function AdminCompany() {
   const [open, setOpen] = useState(false);
   return (
-    <div style={{ background: theme.bg, color: theme.text, minHeight: '100vh', padding: '24px 24px 80px' }}>
+    <div style={pageStyle}>
       <div style={card}>
         <div style={{ display: 'flex', alignItems: 'center', marginBottom: 16 }}>
           <h4 style={{ flex: 1, margin: 0 }}>🏢 SYSTEM_COMPANIES</h4>

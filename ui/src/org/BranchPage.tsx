@@ -2,7 +2,7 @@ import { useState, type CSSProperties } from 'react';
 import { showMessage } from '../lib/dialogs';
 import { useCompany } from './CompanyProvider';
 import { confirmBranch, newBranchForm, parseDecimal, type Branch, type BranchForm } from './companyRecords';
-import { theme } from './orgTheme';
+import { inputStyle, labelStyle, pageStyle, theme } from './orgTheme';
 
 type TextColumn = Exclude<keyof BranchForm, 'default_tax' | 'is_active' | 'address'>;
 
@@ -20,15 +20,6 @@ const textFields: { label: string; column: TextColumn; placeholder?: string }[] 
 ];
 
 const cell: CSSProperties = { padding: '12px 14px', borderBottom: `1px solid ${theme.border}`, verticalAlign: 'middle' };
-const inputStyle: CSSProperties = {
-  width: '100%',
-  background: theme.bg,
-  color: theme.text,
-  border: `1px solid ${theme.border}`,
-  borderRadius: 6,
-  padding: '6px 10px',
-};
-const labelStyle: CSSProperties = { color: theme.label, fontSize: 13, display: 'block', marginBottom: 4 };
 
 function button(background: string, color: string = '#fff'): CSSProperties {
   return {
@@ -83,7 +74,7 @@ export default function BranchPage() {
   };
 
   return (
-    <div style={{ background: theme.bg, color: theme.text, minHeight: '100vh', padding: '24px 24px 80px' }}>
+    <div style={pageStyle}>
       <div style={{ maxWidth: 1200, margin: '0 auto 20px', display: 'flex', alignItems: 'center' }}>
         <div style={{ flex: 1 }}>
           <h2 style={{ margin: 0 }}>Branch Infrastructure</h2>

@@ -1,7 +1,6 @@
-import type { CSSProperties } from 'react';
 import { useCompany } from './CompanyProvider';
 import { parseDecimal, type Company } from './companyRecords';
-import { theme } from './orgTheme';
+import { inputStyle, labelStyle, pageStyle, theme } from './orgTheme';
 
 type TextField = Exclude<keyof Company, 'id' | 'is_active' | 'default_tax'>;
 
@@ -47,15 +46,6 @@ const panels: { title: string; columns: number; fields: Field[] }[] = [
   },
 ];
 
-const inputStyle: CSSProperties = {
-  width: '100%',
-  background: theme.bg,
-  color: theme.text,
-  border: `1px solid ${theme.border}`,
-  borderRadius: 6,
-  padding: '6px 10px',
-};
-
 // The company profile: every keystroke goes to the context, whose auto-save
 // writes it a moment later.
 export default function CompanyPage() {
@@ -63,7 +53,7 @@ export default function CompanyPage() {
   if (loading) return <div style={{ padding: 20 }}>Loading...</div>;
 
   return (
-    <div style={{ background: theme.bg, color: theme.text, minHeight: '100vh', padding: '24px 24px 80px' }}>
+    <div style={pageStyle}>
       <h2 style={{ marginBottom: 20 }}>
         Company Profile <span style={{ color: theme.accent, fontSize: '0.6em' }}>(Auto-saving...)</span>
       </h2>
@@ -84,7 +74,7 @@ export default function CompanyPage() {
               const id = `company-${field.column}`;
               return (
                 <div key={field.column}>
-                  <label htmlFor={id} style={{ color: theme.label, fontSize: 13, display: 'block', marginBottom: 4 }}>
+                  <label htmlFor={id} style={labelStyle}>
                     {field.label}
                   </label>
                   {field.column === 'default_tax' ? (

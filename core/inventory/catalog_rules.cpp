@@ -1,8 +1,9 @@
 #include "core/inventory/catalog_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -122,7 +123,9 @@ std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optio
 
   std::string code;
   for (const SkuSegment* segment : active) {
-    // A length of 0 (or one that is not a usable number) means two characters.
+    // A length of 0 (or one that is not a number) means two characters; a
+    // negative one keeps no character of the value.
+    if (segment->len < 0) continue;
     const std::size_t length = segment->len > 0 ? static_cast<std::size_t>(segment->len) : 2;
     const std::string label = lower(segment->label);
     std::string value;
@@ -159,7 +162,8 @@ std::string nextProductCode(const std::vector<std::optional<std::string>>& produ
   std::size_t length = 5;
   for (const auto& segment : segments) {
     if (lower(segment.label).find("product") != std::string::npos) {
-      if (segment.len > 0) length = static_cast<std::size_t>(segment.len);
+      // 0 means the default; a negative length pads nothing.
+      if (segment.len != 0) length = segment.len > 0 ? static_cast<std::size_t>(segment.len) : 0;
       break;
     }
   }
@@ -235,26 +239,63 @@ std::string inventoryProfitFigure(const Sku* firstSku) {
   return firstSku ? toFixed2(inventoryProfit(*firstSku)) : "0.00";
 }
 
+namespace {
+
+// Decimal places that carry meaning in a double: nine, fewer for large values
+// so no more than 15 significant digits are trusted.
+int meaningfulDecimals(double magnitude) {
+  int integerDigits = 1;
+  for (double limit = 10; magnitude >= limit && integerDigits < 400; limit *= 10) ++integerDigits;
+  return std::clamp(15 - integerDigits, 0, 9);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
 std::string toFixed2(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  const bool negative = value < 0;
   const double magnitude = std::fabs(value);
-  // 70 decimals print every double of 2^-18 and above exactly; anything
-  // smaller rounds to 0.00 whatever its digits.
-  std::vector<char> buffer(400);
-  int n = std::snprintf(buffer.data(), buffer.size(), "%.70f", magnitude);
-  if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
-    buffer.resize(static_cast<std::size_t>(std::max(n, 0)) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.70f", magnitude);
-  }
-  std::string text(buffer.data());
+  const int decimals = std::max(meaningfulDecimals(magnitude), 2);
+  // First the meaningful decimals (to_chars rounds the exact binary value
+  // and ignores the locale), then the cent, halves away from zero.
+  char buffer[400];  // 309 integer digits at most, the point and 9 decimals
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals);
+  const std::string text(buffer, written.ptr);
   const std::size_t dot = text.find('.');
   std::string digits = text.substr(0, dot) + text.substr(dot + 1, 2);
-  if (text[dot + 3] >= '5') digits = decimalIncrement(digits);
-  if (digits.size() < 3) digits = std::string(3 - digits.size(), '0') + digits;
+  if (decimals > 2 && text[dot + 3] >= '5') digits = decimalIncrement(digits);
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
   std::string result = digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
-  return negative ? "-" + result : result;
+  return value < 0 && !zero ? "-" + result : result;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Digits or a point must follow: no "inf", "nan", hex or a second sign.
+  if (text.empty() || !(isDigit(text.front()) || text.front() == '.')) return std::nullopt;
+  double value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+double cleanDecimal(double value) {
+  if (!std::isfinite(value)) return value;
+  static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const int decimals = meaningfulDecimals(std::fabs(value));
+  if (decimals == 0) return value;
+  // value * scale stays below 2^53, so the rounding is exact and the
+  // division gives the double nearest to the decimal.
+  const double rounded = std::round(value * kScale[decimals]) / kScale[decimals];
+  return rounded == 0 ? 0.0 : rounded;  // never -0
 }
 
 }  // namespace tradevane::inventory

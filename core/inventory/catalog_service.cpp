@@ -47,22 +47,17 @@ void checkLookupTable(const std::string& table) {
 // Reads a column that should hold an integer but may hold anything the
 // screens once stored there (text, a real): 0 when it is not a number.
 std::int64_t intOrZero(const db::Statement& st, int column) {
+  // Whole part of a finite number that fits; anything else counts as 0.
+  const auto whole = [](double v) -> std::int64_t {
+    return std::isfinite(v) && std::fabs(v) < 9.0e18 ? static_cast<std::int64_t>(v) : 0;
+  };
   switch (st.columnType(column)) {
     case SQLITE_INTEGER:
       return st.getInt(column);
-    case SQLITE_FLOAT: {
-      double v = st.getDouble(column);
-      return std::isfinite(v) ? static_cast<std::int64_t>(v) : 0;
-    }
-    case SQLITE_TEXT: {
-      std::string text = st.getText(column);
-      const char* begin = text.c_str();
-      char* end = nullptr;
-      double v = std::strtod(begin, &end);
-      while (end && *end && std::isspace(static_cast<unsigned char>(*end))) ++end;
-      if (end == begin || (end && *end) || !std::isfinite(v)) return 0;
-      return static_cast<std::int64_t>(v);
-    }
+    case SQLITE_FLOAT:
+      return whole(st.getDouble(column));
+    case SQLITE_TEXT:
+      return whole(parseDecimal(st.getText(column)).value_or(0));
     default:
       return 0;
   }

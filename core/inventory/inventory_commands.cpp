@@ -35,14 +35,7 @@ bool absent(const Json& args, const char* name) {
 
 std::optional<double> parseNumber(const Json& value) {
   if (value.is_number()) return value.get<double>();
-  if (value.is_string()) {
-    const std::string text = value.get<std::string>();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    while (end && *end == ' ') ++end;
-    if (end != begin && end && *end == '\0' && std::isfinite(v)) return v;
-  }
+  if (value.is_string()) return parseDecimal(value.get<std::string>());
   return std::nullopt;
 }
 
@@ -184,7 +177,7 @@ Fields parseFields(const Json& fields) {
 std::int64_t intOr0(const Json& object, const char* name) {
   if (absent(object, name)) return 0;
   auto v = parseNumber(object.at(name));
-  return v ? static_cast<std::int64_t>(*v) : 0;
+  return v && std::fabs(*v) < 9.0e18 ? static_cast<std::int64_t>(*v) : 0;
 }
 
 SegmentInput parseSegment(const Json& s) {

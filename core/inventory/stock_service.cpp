@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/inventory/catalog_rules.h"
+
 namespace tradevane::inventory {
 namespace {
 
@@ -125,7 +127,7 @@ std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filte
     StockRecord record{skus.getInt(0), skus.getOptText(1), skus.getOptText(2), 0, 0};
     while (more && moved.getInt(0) < record.sku_id) more = moved.step();
     if (more && moved.getInt(0) == record.sku_id) {
-      record.current_stock = moved.getOptDouble(1).value_or(0);
+      record.current_stock = cleanDecimal(moved.getOptDouble(1).value_or(0));
       record.cost_price = moved.getOptDouble(2).value_or(0);
     }
     out.push_back(std::move(record));
@@ -145,7 +147,7 @@ double StockService::onHand(Id skuId, Id branchId) {
       db_.prepare("SELECT COALESCE(SUM(quantity), 0) FROM stock_transactions WHERE sku_id = ?1 AND branch_id = ?2");
   st.bindValues(skuId, branchId);
   st.step();
-  return st.getDouble(0);
+  return cleanDecimal(st.getDouble(0));
 }
 
 std::vector<std::string> StockService::availableSerials(Id skuId, Id branchId) {
@@ -283,7 +285,9 @@ std::vector<SummaryRecord> StockService::getStockSummary(Id branchId) {
     SummaryRecord record{skus.getInt(0),  skus.getOptText(1), skus.getOptText(2),
                          skus.getText(3), skus.getText(4),    std::nullopt};
     while (more && moved.getInt(0) < record.sku_id) more = moved.step();
-    if (more && moved.getInt(0) == record.sku_id) record.available_stock = moved.getOptDouble(1);
+    if (more && moved.getInt(0) == record.sku_id) {
+      if (auto sum = moved.getOptDouble(1)) record.available_stock = cleanDecimal(*sum);
+    }
     out.push_back(std::move(record));
   }
   return out;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+
 namespace tradevane::inventory {
 namespace {
 
@@ -39,6 +42,8 @@ TEST(ComposeSkuCode, FollowsTheSegments) {
   for (auto& s : disabled) s.enabled = false;
   auto zeroLength = seeded;
   zeroLength[1].len = 0;
+  auto negativeLength = seeded;
+  negativeLength[1].len = -1;
   auto reordered = seeded;
   reordered[0].pos = 9;  // product code last
   auto byColour = seeded;
@@ -49,6 +54,7 @@ TEST(ComposeSkuCode, FollowsTheSegments) {
       {"no segments at all gives the product code", {}, "00012", 3, 7, {}, "00012"},
       {"no enabled segments gives an empty code", disabled, "00012", 3, 7, {}, ""},
       {"length 0 counts as two", zeroLength, "00012", 3, 7, {}, "000120307"},
+      {"a negative length keeps nothing of the value", negativeLength, "00012", 3, 7, {}, "0001207"},
       {"value longer than the segment is cut from the right", seeded, "123456", 3, 7, {}, "123450307"},
       {"brand without code contributes its id", seeded, "1", 4, 7, {}, "000010407"},
       {"brand with an empty code contributes its id", seeded, "1", 5, 7, {}, "000010507"},
@@ -85,6 +91,8 @@ TEST(NextProductCode, ProposesTheNextNumber) {
   productOf3[0].len = 3;
   auto productOf0 = seededSegments();
   productOf0[0].len = 0;
+  auto productNegative = seededSegments();
+  productNegative[0].len = -2;
   const std::vector<Case> cases = {
       {"no products", {}, seededSegments(), "00001"},
       {"after 00001 to 00009", oneToNine, seededSegments(), "00010"},
@@ -92,6 +100,7 @@ TEST(NextProductCode, ProposesTheNextNumber) {
       {"only digits count", {"P-12", "A7B", std::nullopt, "none"}, seededSegments(), "00013"},
       {"segment length", {"4"}, productOf3, "005"},
       {"length 0 means 5", {"4"}, productOf0, "00005"},
+      {"a negative length pads nothing", {"4"}, productNegative, "5"},
       {"no product segment means 5", {"4"}, {}, "00005"},
       {"digit runs longer than any integer",
        {"123456789012345678901234567890"},
@@ -155,15 +164,25 @@ Sku pricing(double s, double c, double o, double t, double d) {
 
 TEST(CalcNet, DiscountThenCostsThenTax) {
   struct Case {
+    const char* name;
     Sku sku;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {pricing(100, 60, 5, 0, 0), "35.00"},   {pricing(100, 60, 5, 10, 10), "16.00"},  // p = 90; 90 - 65 - 9
-      {pricing(100, 120, 0, 0, 0), "-20.00"}, {pricing(0, 0, 0, 0, 0), "0.00"},
-      {pricing(10, 3.333, 0, 0, 0), "6.67"},  {Sku{}, "0.00"},  // missing values count as 0
+      {"costs only", pricing(100, 60, 5, 0, 0), "35.00"},
+      {"p = 90; 90 - 65 - 9", pricing(100, 60, 5, 10, 10), "16.00"},
+      {"a loss", pricing(100, 120, 0, 0, 0), "-20.00"},
+      {"nothing", pricing(0, 0, 0, 0, 0), "0.00"},
+      {"rounded to the cent", pricing(10, 3.333, 0, 0, 0), "6.67"},
+      {"missing values count as 0", Sku{}, "0.00"},
+      // 1 - 0.175 is held as 0.82499999999999995...: still half a cent up.
+      {"tax leaves a half cent", pricing(1, 0, 0, 17.5, 0), "0.83"},
+      // 10 - 9.995 is held as 0.0050000000000007...; and the other way round.
+      {"cost leaves a half cent", pricing(10, 9.995, 0, 0, 0), "0.01"},
+      {"a half-cent loss", pricing(9.995, 10, 0, 0, 0), "-0.01"},
+      {"discount to the cent", pricing(19.99, 10, 0, 0, 12.5), "7.49"},  // p = 17.49125
   };
-  for (const auto& c : cases) EXPECT_EQ(calcNet(c.sku), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(calcNet(c.sku), c.expected) << c.name;
 }
 
 TEST(InventoryProfit, PercentOrFixedByType) {
@@ -192,23 +211,100 @@ TEST(InventoryProfit, PercentOrFixedByType) {
   EXPECT_EQ(inventoryProfitFigure(nullptr), "0.00");
 }
 
-TEST(ToFixed2, RoundsHalvesAwayFromZeroOnTheExactValue) {
+TEST(ToFixed2, RoundsTheDecimalAmountToTheCent) {
   struct Case {
     double value;
     const char* expected;
   };
   for (const Case& c : std::vector<Case>{{0, "0.00"},
-                                         {1.005, "1.00"},  // stored just below 1.005
-                                         {0.125, "0.13"},  // exactly representable half
-                                         {2.675, "2.67"},
+                                         {1.005, "1.01"},  // held just below 1.005, still a half cent
+                                         {0.125, "0.13"},
+                                         {2.675, "2.68"},
+                                         {8.345, "8.35"},
+                                         {1.004999, "1.00"},
                                          {1234567.891, "1234567.89"},
+                                         {1234567.895, "1234567.90"},
+                                         {0.1 + 0.2, "0.30"},
                                          {-0.125, "-0.13"},
-                                         {-0.001, "-0.00"},
-                                         {9.995, "9.99"},
+                                         {-2.675, "-2.68"},
+                                         {-0.001, "0.00"},  // nothing left: no minus sign
+                                         {-0.0, "0.00"},
+                                         {9.995, "10.00"},
                                          {99.999, "100.00"},
-                                         {1e-300, "0.00"}}) {
+                                         {1e-300, "0.00"},
+                                         {123456789012345.67, "123456789012345.67"},
+                                         {1e20, "100000000000000000000.00"}}) {
     EXPECT_EQ(toFixed2(c.value), c.expected) << c.value;
   }
+}
+
+TEST(ParseDecimal, ReadsTypedNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<double> expected;
+  };
+  for (const Case& c : std::vector<Case>{{"12.5", 12.5},
+                                         {" 3 ", 3},
+                                         {"\t-4.25\n", -4.25},
+                                         {"+7", 7},
+                                         {".5", 0.5},
+                                         {"5.", 5},
+                                         {"1e3", 1000},
+                                         {"0019.99", 19.99},
+                                         {"", std::nullopt},
+                                         {"  ", std::nullopt},
+                                         {"abc", std::nullopt},
+                                         {"5abc", std::nullopt},
+                                         {"12,5", std::nullopt},
+                                         {"1 000", std::nullopt},
+                                         {"--1", std::nullopt},
+                                         {"+-1", std::nullopt},
+                                         {"0x10", std::nullopt},
+                                         {"inf", std::nullopt},
+                                         {"nan", std::nullopt},
+                                         {"1e999", std::nullopt},
+                                         {".", std::nullopt}}) {
+    EXPECT_EQ(parseDecimal(c.text), c.expected) << '"' << c.text << '"';
+  }
+}
+
+// The window toolkit switches the program to the user's locale; a decimal
+// comma there must not change how amounts are read or written.
+TEST(ParseDecimal, NumbersIgnoreTheLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"};
+  bool switched = false;
+  for (const char* name : names) switched = switched || std::setlocale(LC_ALL, name) != nullptr;
+  if (!switched || std::localeconv()->decimal_point[0] != ',') {
+    std::setlocale(LC_ALL, previous.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  const auto read = parseDecimal("19.99");
+  const auto comma = parseDecimal("19,99");
+  const std::string written = toFixed2(1234.5);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(read, 19.99);
+  EXPECT_EQ(comma, std::nullopt);
+  EXPECT_EQ(written, "1234.50");
+}
+
+TEST(CleanDecimal, DropsTheNoiseOfAdditions) {
+  struct Case {
+    double value;
+    double expected;
+  };
+  for (const Case& c : std::vector<Case>{{0.1 + 0.2, 0.3},
+                                         {0.1 + 0.2 - 0.3, 0},
+                                         {1.1 + 2.2, 3.3},
+                                         {-(0.1 + 0.7), -0.8},
+                                         {0.123456789, 0.123456789},
+                                         {2.5, 2.5},
+                                         {-4, -4},
+                                         {1234567.1 + 0.2, 1234567.3},
+                                         {1e17 + 16, 1e17 + 16}}) {
+    EXPECT_EQ(cleanDecimal(c.value), c.expected) << c.value;
+  }
+  EXPECT_FALSE(std::signbit(cleanDecimal(-1e-12)));  // no -0
 }
 
 }  // namespace

@@ -190,6 +190,8 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
   const std::vector<Case> cases = {
       {"stock.procure", {{"skuId", sku}, {"quantity", "many"}, {"branchId", kMain}}, 400, "quantity must be a number"},
       {"stock.procure", {{"skuId", sku}, {"quantity", true}, {"branchId", kMain}}, 400, "quantity must be a number"},
+      {"stock.procure", {{"skuId", sku}, {"quantity", "2,5"}, {"branchId", kMain}}, 400, "quantity must be a number"},
+      {"stock.procure", {{"skuId", sku}, {"quantity", "0x10"}, {"branchId", kMain}}, 400, "quantity must be a number"},
       {"stock.procure", {{"skuId", sku}, {"quantity", 1}, {"branchId", 9}}, 400, "Unknown branch id 9."},
       {"stock.procure", {{"skuId", "x"}, {"quantity", 1}, {"branchId", kMain}}, 400, "skuId must be an id"},
       {"stock.adjust", {{"skuId", 777}, {"quantity", 1}, {"branchId", kMain}}, 400, "Unknown SKU id 777."},
@@ -216,6 +218,19 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions"), 0);
   // The summary logs and answers an empty list rather than failing.
   EXPECT_EQ(call("stock.getStockSummary", {{"branchId", "x"}}), Json::array());
+}
+
+// Screens send typed amounts as text; the stock list answers their exact sum.
+TEST_F(InventoryCommandsTest, TypedQuantitiesAndCostsAreReadAsDecimals) {
+  addProduct("Rice", {"RC-1"});
+  const Id sku = skuId("RC-1");
+  for (const char* quantity : {" 0.1", "0.2 ", "+1.1"}) {
+    call("stock.procure", {{"skuId", sku}, {"quantity", quantity}, {"unitCost", "12.35"}, {"branchId", kMain}});
+  }
+  const Json list = call("stock.refreshInventory", {{"branchId", kMain}});
+  ASSERT_EQ(list["stockList"].size(), 1u);
+  EXPECT_EQ(list["stockList"][0]["current_stock"].dump(), "1.4");
+  EXPECT_EQ(list["stockList"][0]["cost_price"].dump(), "12.35");
 }
 
 TEST_F(InventoryCommandsTest, RegisteredThroughTheCoreCommands) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 
 #include "inventory_fixture.h"
 
@@ -168,6 +170,32 @@ TEST_F(StockServiceTest, OnHandAfterMixedMovements) {
   const auto list = stock().refreshInventory({kMain, std::nullopt, std::nullopt, std::nullopt});
   EXPECT_EQ(recordOf(list, phone).current_stock, -4);
   EXPECT_EQ(recordOf(list, phone).cost_price, 10);
+}
+
+// Quantities are typed decimals (kilograms, metres): the on-hand of 0.1 and
+// 0.2 received is 0.3, and selling that 0.3 leaves exactly nothing.
+TEST_F(StockServiceTest, DecimalQuantitiesAddUpExactly) {
+  stock().procure(receipt(phone, 0.1));
+  stock().procure(receipt(phone, 0.2));
+  stock().procure(receipt(cable, 1.1));
+  stock().procure(receipt(cable, 2.2));
+  const auto sumsAt = [&](Id sku) {
+    const auto list = stock().refreshInventory({kMain, std::nullopt, std::nullopt, std::nullopt});
+    std::optional<double> summary;
+    for (const auto& r : stock().getStockSummary(kMain)) {
+      if (r.sku_id == sku) summary = r.available_stock;
+    }
+    return std::make_tuple(stock().onHand(sku, kMain), recordOf(list, sku).current_stock, summary);
+  };
+  EXPECT_EQ(sumsAt(phone), std::make_tuple(0.3, 0.3, std::optional<double>(0.3)));
+  EXPECT_EQ(sumsAt(cable), std::make_tuple(3.3, 3.3, std::optional<double>(3.3)));
+
+  stock().adjust({phone, 0.3, "adjustment_out", kMain, "sold by weight"});
+  const auto [onHand, listed, summary] = sumsAt(phone);
+  EXPECT_EQ(onHand, 0);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(summary, 0.0);
+  EXPECT_FALSE(std::signbit(listed));
 }
 
 TEST_F(StockServiceTest, StockListCoversEverySku) {

@@ -1,8 +1,10 @@
 // auth.session, auth.login and auth.logout over one AuthService for the run.
 //
 //   auth.session {}                  -> {authToken, userData, isAuthenticated, isOfflineMode}
-//   auth.login   {login, password}   -> the login result (see AuthService::login);
-//                                       a failed login answers {"error": reason}
+//   auth.login   {login, password, offline?}
+//                                    -> the login result (see AuthService::login);
+//                                       a failed login answers {"error": reason};
+//                                       offline: the page's reading that the PC is offline
 //   auth.logout  {}                  -> the (logged-out) session, same shape as auth.session
 #include "core/org/auth_commands.h"
 
@@ -33,7 +35,9 @@ void registerAuthCommands(host::Router& router, host::StoreService& stores, cons
   auto service = std::make_shared<AuthService>(stores, http, options);
   router.add("auth.session", [service](const Json&) { return sessionJson(service->session()); });
   router.add("auth.login", [service](const Json& args) {
-    return service->login(host::stringArg(args, "login"), host::stringArg(args, "password"));
+    const bool offline = args.is_object() && args.contains("offline") && args.at("offline").is_boolean() &&
+                         args.at("offline").get<bool>();
+    return service->login(host::stringArg(args, "login"), host::stringArg(args, "password"), offline);
   });
   router.add("auth.logout", [service](const Json&) {
     service->logout();

@@ -241,7 +241,7 @@ Session AuthService::session() {
   return session_;
 }
 
-Json AuthService::login(const std::string& rawLogin, const std::string& rawPassword) {
+Json AuthService::login(const std::string& rawLogin, const std::string& rawPassword, bool deviceOffline) {
   const std::string name = normaliseLogin(rawLogin);
   const std::string password = trimBlanks(rawPassword);
 
@@ -289,8 +289,11 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
     reason = e.what();
   }
   // A reason that speaks of the request or the fetch also means the cloud
-  // could not serve this login, whoever wrote it.
-  if (!noConnection) noConnection = containsNoCase(reason, "request") || containsNoCase(reason, "fetch");
+  // could not serve this login, whoever wrote it; so does any failure while
+  // the PC reports itself offline.
+  if (!noConnection) {
+    noConnection = deviceOffline || containsNoCase(reason, "request") || containsNoCase(reason, "fetch");
+  }
   if (!noConnection) throw LoginError(reason);
   logLine("Cloud Auth unavailable, checking the offline record: " + reason);
   return offlineLogin(*store, creds, name, password);

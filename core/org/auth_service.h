@@ -75,10 +75,12 @@ class AuthService {
   Session session();
 
   // Online first, offline credential when the cloud cannot be reached.
-  // Returns the login result ({..., "message": "Online success"} or
-  // {"message": "Offline success", "user", "token"}); throws LoginError with
-  // the reason, or the store's own error when saving fails.
-  Json login(const std::string& login, const std::string& password);
+  // `deviceOffline` is the window's own reading of the network: a failed
+  // attempt made while it says offline counts as no connection whatever the
+  // answer was. Returns the login result ({..., "message": "Online success"}
+  // or {"message": "Offline success", "user", "token"}); throws LoginError
+  // with the reason, or the store's own error when saving fails.
+  Json login(const std::string& login, const std::string& password, bool deviceOffline = false);
 
   // Drops the token and user record (the offline credential stays).
   void logout();

@@ -295,6 +295,40 @@ TEST_F(AuthTest, EveryKindOfNoConnectionLetsTheOfflineRecordDecide) {
   }
 }
 
+TEST_F(AuthTest, AFailureWhileThePcReportsItselfOfflineLetsTheOfflineRecordDecide) {
+  auto auth = start();
+  login(*auth, "ana@shop.pk", "pw");
+  auth->logout();
+
+  // The same refusal fails plainly online and goes to the offline check offline.
+  replyWith(401, R"({"message":"Password does not match"})");
+  EXPECT_EQ(failure(*auth, "ana@shop.pk", "pw"), "Password does not match");
+  passwordsUsed_.insert("pw");
+  EXPECT_EQ(auth->login("ana@shop.pk", "pw", true), Json({{"message", "Offline success"}}));
+  EXPECT_TRUE(auth->session().isOfflineMode);
+  auth->logout();
+  try {
+    auth->login("ana@shop.pk", "other", true);
+    ADD_FAILURE() << "a wrong password logged in offline";
+  } catch (const LoginError& e) {
+    EXPECT_STREQ(e.what(), "Wrong password for offline login.");
+  }
+
+  // A cloud that still answers yes is an online login, whatever the PC says.
+  replyWith(200, Json{{"token", kToken}, {"user", kUser}}.dump());
+  EXPECT_EQ(auth->login("ana@shop.pk", "pw", true).at("message"), "Online success");
+  EXPECT_FALSE(auth->session().isOfflineMode);
+
+  // The command takes the page's reading as "offline".
+  host::Router router;
+  registerAuthCommands(router, newStores(), newHttp(), withLog({}));
+  replyWith(401, R"({"message":"Password does not match"})");
+  EXPECT_EQ(router.call("auth.login", {{"login", "ana@shop.pk"}, {"password", "pw"}, {"offline", true}}).at("message"),
+            "Offline success");
+  EXPECT_THROW(router.call("auth.login", {{"login", "ana@shop.pk"}, {"password", "pw"}, {"offline", false}}),
+               LoginError);
+}
+
 TEST_F(AuthTest, TheDefaultLimitAbortsASlowCloudAtFourSeconds) {
   EXPECT_EQ(AuthOptions{}.timeLimit, 4000ms);
   replyAfter(5s);

@@ -45,7 +45,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const login = useCallback(async (name: string, password: string) => {
-    const result = await invoke<LoginResult>('auth.login', { login: name, password });
+    // The program asks the cloud itself; the window's online flag tells it
+    // when a failure means the PC is offline.
+    const offline = typeof navigator !== 'undefined' && navigator.onLine === false;
+    const result = await invoke<LoginResult>('auth.login', { login: name, password, offline });
     setSession(await invoke<Session>('auth.session'));
     return result;
   }, []);

@@ -92,7 +92,8 @@ void StockService::requireBranch(Id branchId) {
 
 std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filter) {
   const bool dated = filter.from && filter.to && !filter.from->empty() && !filter.to->empty();
-  if (dated && (!isIsoDate(*filter.from) || !isIsoDate(*filter.to))) {
+  // A date the calendar lacks (2026-02-30) would silently empty the range.
+  if (dated && (!isRealDate(db_, *filter.from) || !isRealDate(db_, *filter.to))) {
     throw InvalidInput("Dates must be written YYYY-MM-DD.");
   }
   // The branch's rows are read once, grouped by SKU in index order, and

@@ -255,6 +255,7 @@ TEST_F(StockServiceTest, SupplierAndDateFilters) {
     EXPECT_EQ(recordOf(list, phone).cost_price, 20) << c.name;  // filters leave the cost alone
   }
   EXPECT_THROW(stock().refreshInventory({kMain, std::nullopt, "1/2/2026", "2026-02-28"}), InvalidInput);
+  EXPECT_THROW(stock().refreshInventory({kMain, std::nullopt, "2026-02-01", "2026-02-30"}), InvalidInput);
 }
 
 TEST_F(StockServiceTest, TransferMovesQuantityAndSerials) {

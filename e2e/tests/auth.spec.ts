@@ -1,55 +1,24 @@
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
-import { accounts, makeCertificates, startCloud, type Certificates, type CloudStandIn, type Responder } from '../support/cloud';
-import { startProgram, type Program } from '../support/session_app';
+import type { CloudStandIn, Responder } from '../support/cloud';
+import { logIn, NAME, PASSWORD, useCloudSession } from '../support/cloud_session';
+import type { Program } from '../support/session_app';
 
-const NAME = 'ana@shop.pk';
-const PASSWORD = 'pw 1';
+const session = useCloudSession();
+const dataFolder = () => session.dataFolder('tradevane-e2e-auth-');
+const cloud = (respond?: Responder) => session.cloud(respond);
 
-let certs: Certificates;
-const cleanups: (() => Promise<void> | void)[] = [];
-
-test.beforeAll(() => {
-  certs = makeCertificates();
-});
-test.afterAll(() => certs?.remove());
-test.afterEach(async () => {
-  while (cleanups.length) await cleanups.pop()!();
-});
-
-function dataFolder(): string {
-  const dir = mkdtempSync(path.join(tmpdir(), 'tradevane-e2e-auth-'));
-  cleanups.push(() => rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-async function cloud(respond: Responder = accounts({ [NAME]: PASSWORD })): Promise<CloudStandIn> {
-  const standIn = await startCloud(certs, respond);
-  cleanups.push(() => standIn.stop());
-  return standIn;
-}
-
-async function program(dataDir: string, standIn: CloudStandIn): Promise<Program> {
-  const started = await startProgram(dataDir, { TRADEVANE_CLOUD_URL: standIn.url, TRADEVANE_CA_FILE: standIn.caFile });
-  cleanups.push(async () => {
-    await started.stop();
-    // Neither the password nor the cloud's token ever reaches the log.
-    expect(started.output()).not.toContain(PASSWORD);
-    expect(started.output()).not.toContain('cloud-token-');
+// Neither the password nor the cloud's token ever reaches the log.
+function program(dataDir: string, standIn: CloudStandIn): Promise<Program> {
+  return session.program(dataDir, standIn, (stopped) => {
+    expect(stopped.output()).not.toContain(PASSWORD);
+    expect(stopped.output()).not.toContain('cloud-token-');
   });
-  return started;
 }
 
 async function open(page: Page, app: Program) {
   await page.goto(app.launchUrl);
-}
-
-async function logIn(page: Page, name: string, password: string) {
-  await page.getByPlaceholder('Email').fill(name);
-  await page.getByPlaceholder('Password').fill(password);
-  await page.getByRole('button', { name: 'Login' }).click();
 }
 
 const toast = (page: Page) => page.locator('.tv-toast');

@@ -1,35 +1,7 @@
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
-import { accounts, makeCertificates, startCloud, type Certificates, type CloudStandIn } from '../support/cloud';
-import { startProgram, type Program } from '../support/session_app';
+import { logIn, NAME, PASSWORD, useCloudSession } from '../support/cloud_session';
 
-const NAME = 'ana@shop.pk';
-const PASSWORD = 'pw 1';
-
-let certs: Certificates;
-const cleanups: (() => Promise<void> | void)[] = [];
-
-test.beforeAll(() => {
-  certs = makeCertificates();
-});
-test.afterAll(() => certs?.remove());
-test.afterEach(async () => {
-  while (cleanups.length) await cleanups.pop()!();
-});
-
-async function cloud(): Promise<CloudStandIn> {
-  const standIn = await startCloud(certs, accounts({ [NAME]: PASSWORD }));
-  cleanups.push(() => standIn.stop());
-  return standIn;
-}
-
-async function program(dataDir: string, standIn: CloudStandIn): Promise<Program> {
-  const started = await startProgram(dataDir, { TRADEVANE_CLOUD_URL: standIn.url, TRADEVANE_CA_FILE: standIn.caFile });
-  cleanups.push(() => started.stop());
-  return started;
-}
+const { dataFolder, cloud, program } = useCloudSession();
 
 // Reads pos.db through the program, the way a page calls a command.
 async function select(page: Page, query: string): Promise<Record<string, unknown>[]> {
@@ -59,14 +31,11 @@ test('branches: stored with the new-branch defaults, the next one takes over, th
   page,
 }) => {
   const standIn = await cloud();
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'tradevane-e2e-company-'));
-  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
+  const dataDir = dataFolder('tradevane-e2e-company-');
 
   const first = await program(dataDir, standIn);
   await page.goto(first.launchUrl);
-  await page.getByPlaceholder('Email').fill(NAME);
-  await page.getByPlaceholder('Password').fill(PASSWORD);
-  await page.getByRole('button', { name: 'Login' }).click();
+  await logIn(page, NAME, PASSWORD);
   await expect(page).toHaveURL(`${first.origin}/pos`);
 
   await page.goto(`${first.origin}/branch`);
@@ -135,8 +104,7 @@ test('company profile: a name typed just before leaving the screen is saved; a c
   page,
 }) => {
   const standIn = await cloud();
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'tradevane-e2e-company-'));
-  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
+  const dataDir = dataFolder('tradevane-e2e-company-');
   const app = await program(dataDir, standIn);
   await page.goto(app.launchUrl);
   await page.goto(`${app.origin}/company`);

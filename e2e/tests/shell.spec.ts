@@ -1,12 +1,11 @@
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
 import { startApp, type RunningApp } from '../support/app';
-import { accounts, makeCertificates, startCloud } from '../support/cloud';
-import { startProgram } from '../support/session_app';
+import { logIn, NAME, PASSWORD, useCloudSession } from '../support/cloud_session';
 
 let app: RunningApp;
+const cloudSession = useCloudSession();
 
 test.beforeAll(async () => {
   app = await startApp();
@@ -328,31 +327,20 @@ test('a path not in the table shows the plain not-found text without the status 
 });
 
 test('Logout in the start menu ends the session and shows the login screen', async ({ page }) => {
-  const certs = makeCertificates();
-  const cloud = await startCloud(certs, accounts({ 'ana@shop.pk': 'secret' }));
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'tradevane-e2e-shell-'));
-  const program = await startProgram(dataDir, { TRADEVANE_CLOUD_URL: cloud.url, TRADEVANE_CA_FILE: cloud.caFile });
-  try {
-    await page.goto(program.launchUrl);
-    await page.getByPlaceholder('Email').fill('ana@shop.pk');
-    await page.getByPlaceholder('Password').fill('secret');
-    await page.getByRole('button', { name: 'Login' }).click();
-    await expect(page).toHaveURL(`${program.origin}/pos`);
-    await expect(page.getByTestId('status-bar')).toBeVisible();
+  const dataDir = cloudSession.dataFolder('tradevane-e2e-shell-');
+  const program = await cloudSession.program(dataDir, await cloudSession.cloud());
+  await page.goto(program.launchUrl);
+  await logIn(page, NAME, PASSWORD);
+  await expect(page).toHaveURL(`${program.origin}/pos`);
+  await expect(page.getByTestId('status-bar')).toBeVisible();
 
-    await page.getByRole('button', { name: 'Start' }).click();
-    await startMenu(page).getByRole('menuitem').filter({ hasText: 'Logout' }).click();
-    await expect(page).toHaveURL(`${program.origin}/login`);
-    await expect(page.getByRole('button', { name: 'Login' })).toBeVisible();
-    expect(JSON.parse(readFileSync(path.join(dataDir, 'auth.json'), 'utf8')).authToken).toBeUndefined();
+  await page.getByRole('button', { name: 'Start' }).click();
+  await startMenu(page).getByRole('menuitem').filter({ hasText: 'Logout' }).click();
+  await expect(page).toHaveURL(`${program.origin}/login`);
+  await expect(page.getByRole('button', { name: 'Login' })).toBeVisible();
+  expect(JSON.parse(readFileSync(path.join(dataDir, 'auth.json'), 'utf8')).authToken).toBeUndefined();
 
-    // The session is over: the protected point of sale leads back to the login.
-    await page.goto(`${program.origin}/pos`);
-    await expect(page).toHaveURL(`${program.origin}/login`);
-  } finally {
-    await program.stop();
-    await cloud.stop();
-    certs.remove();
-    rmSync(dataDir, { recursive: true, force: true });
-  }
+  // The session is over: the protected point of sale leads back to the login.
+  await page.goto(`${program.origin}/pos`);
+  await expect(page).toHaveURL(`${program.origin}/login`);
 });

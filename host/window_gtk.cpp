@@ -1,5 +1,6 @@
 #include "host/window_gtk.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -107,6 +108,10 @@ void runWindow(const WindowRecord& record, const std::string& url, PageSet pages
     const char* display = std::getenv("DISPLAY");
     throw std::runtime_error(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
   }
+  // GTK switches the whole process to the user's locale; the business reads and
+  // writes numbers as "19.99" whatever the desktop's language, so keep the C
+  // number format (texts and dates of the window still follow the user).
+  std::setlocale(LC_NUMERIC, "C");
 
   WindowState state;
   state.record = &record;

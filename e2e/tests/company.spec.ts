@@ -85,6 +85,21 @@ test('branches: stored with the new-branch defaults, the next one takes over, th
     { name: 'South' },
   ]);
 
+  // Editing: the dialog holds a copy of the branch; locking it shows "Locked" and is stored as 0.
+  await row(page, 'South').getByRole('button', { name: 'Edit' }).click();
+  await expect(page.getByText('Modify Branch Details')).toBeVisible();
+  await expect(page.getByLabel('Branch Legal Name *')).toHaveValue('South');
+  await expect(page.getByLabel('Country')).toHaveValue('Pakistan');
+  await page.getByLabel('Branch Code').fill('STH-01');
+  await page.getByLabel('System Status').selectOption({ label: 'Locked / Offline' });
+  await page.getByRole('button', { name: 'Update Branch' }).click();
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+  await expect(row(page, 'South')).toContainText('Locked');
+  await expect(row(page, 'South')).toContainText('STH-01');
+  await expect
+    .poll(() => select(page, "SELECT code, is_active FROM branches WHERE name = 'South'"), { timeout: 10_000 })
+    .toEqual([{ code: 'STH-01', is_active: false }]);
+
   // The chosen branch is remembered by the program, not by the page's address.
   await row(page, 'South').getByRole('button', { name: 'Activate' }).click();
   await expect(workingIn(page)).toHaveText('South');

@@ -141,3 +141,29 @@ test('company profile: a name typed just before leaving the screen is saved; a c
     })
     .toEqual([{ name: 'Shop', legal_name: 'Shop (Pvt) Ltd', default_tax: null, is_active: true }]);
 });
+
+test('a company that could not be read is not overwritten by the defaults on show', async ({ page }) => {
+  const app = await program(dataFolder('tradevane-e2e-company-'), await cloud());
+  await page.goto(app.launchUrl);
+  await page.goto(`${app.origin}/company`);
+  await page.getByLabel('Name', { exact: true }).fill('Shop');
+  await expect
+    .poll(() => select(page, 'SELECT name FROM companies WHERE id = 1'), { timeout: 10_000 })
+    .toEqual([{ name: 'Shop' }]);
+
+  // The next start cannot read the records: the screen shows the defaults,
+  // and nothing is written back by itself.
+  await page.route('**/ipc/company.load', (route) =>
+    route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"database is locked"}' }),
+  );
+  await page.reload();
+  await expect(page.getByLabel('Name', { exact: true })).toHaveValue('');
+  await page.waitForTimeout(2500);
+  expect(await select(page, 'SELECT name FROM companies WHERE id = 1')).toEqual([{ name: 'Shop' }]);
+
+  // What the user types there is still saved.
+  await page.getByLabel('Legal Name').fill('Shop (Pvt) Ltd');
+  await expect
+    .poll(() => select(page, 'SELECT legal_name FROM companies WHERE id = 1'), { timeout: 10_000 })
+    .toEqual([{ legal_name: 'Shop (Pvt) Ltd' }]);
+});

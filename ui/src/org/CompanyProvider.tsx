@@ -55,28 +55,40 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
   const [scheduler] = useState(() => new AutoSaveScheduler(() => void saveToDatabase()));
   useEffect(() => () => scheduler.cancel(), [scheduler]);
 
+  // Set when the records could not be read: the defaults on show were never
+  // loaded, and writing them back by themselves would blank a stored company.
+  const skipFirstSave = useRef(false);
+
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
     (async () => {
+      let loaded: Loaded | null = null;
       try {
-        const loaded = await invoke<Loaded>('company.load');
+        loaded = await invoke<Loaded>('company.load');
         if (loaded.company) setCompany(loaded.company);
         setBranches(loaded.branches);
         const storedId = await readActiveBranchId();
         setActiveBranchId(chooseActiveBranch(loaded.branches, storedId)?.id ?? null);
       } catch (error) {
         console.error('Initial Load Error:', error);
+        if (loaded === null) skipFirstSave.current = true;
       } finally {
         setLoading(false);
       }
     })();
   }, []);
 
-  // The first load counts as a change, so a fresh database gets its row 1.
+  // The first load counts as a change, so a fresh database gets its row 1;
+  // a load that failed does not, and only the user's own edits are written.
   useEffect(() => {
-    if (!loading) scheduler.changed();
+    if (loading) return;
+    if (skipFirstSave.current) {
+      skipFirstSave.current = false;
+      return;
+    }
+    scheduler.changed();
   }, [company, branches, loading, scheduler]);
 
   // Looked up by id, so an edit of the active branch shows at once.

@@ -24,7 +24,7 @@ const callFromPage = async ({ command, args }: { command: string; args: object }
   return { status: res.status, body: await res.json() };
 };
 
-test('the launch address opens the app and a reload at /pos is still served the app', async ({ page }) => {
+test('the launch address opens the app, and /pos asked for directly is served the app too', async ({ page }) => {
   const response = await page.goto(app.launchUrl);
   expect(response?.status()).toBe(200);
   // The token is traded for the session cookie and leaves the address bar.
@@ -34,12 +34,12 @@ test('the launch address opens the app and a reload at /pos is still served the 
 
   // A deep address is served the app too; /pos needs a login, so the app itself
   // (not the server) then moves a logged-out visitor on to /login.
-  await page.goto(`${app.origin}/pos`);
-  const reloaded = await page.reload();
-  expect(reloaded?.status()).toBe(200);
-  expect(reloaded?.url()).toBe(`${app.origin}/pos`);
-  await expect(page).toHaveTitle('NK-SOFTWARE');
+  const deep = await page.goto(`${app.origin}/pos`);
+  expect(deep?.status()).toBe(200);
+  expect(deep?.url()).toBe(`${app.origin}/pos`);
+  expect(await deep?.text()).toContain('<title>NK-SOFTWARE</title>');
   await expect(page).toHaveURL(`${app.origin}/login`);
+  await expect(page).toHaveTitle('NK-SOFTWARE');
   await expect(page.locator('#root')).not.toBeEmpty();
   const cookies = await page.context().cookies();
   expect(cookies.some((c) => c.httpOnly && c.sameSite === 'Strict' && c.value !== app.token)).toBe(true);

@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include <cctype>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -357,6 +358,22 @@ Value Statement::getValue(int column) const {
       return getBlob(column);
     default:
       return nullptr;
+  }
+}
+
+bool Statement::getFlag(int column) const {
+  switch (columnType(column)) {
+    case SQLITE_INTEGER:
+      return getInt(column) != 0;
+    case SQLITE_FLOAT:
+      return getDouble(column) != 0.0;
+    case SQLITE_TEXT: {
+      std::string text = getText(column);
+      for (auto& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      return text == "1" || text == "TRUE";
+    }
+    default:
+      return false;
   }
 }
 

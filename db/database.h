@@ -105,6 +105,10 @@ class Statement {
   std::optional<double> getOptDouble(int column) const;
   std::optional<std::string> getOptText(int column) const;
   Value getValue(int column) const;  // by the stored type
+  // A stored on/off flag, read as sql.select reads a BOOLEAN column: a non-zero
+  // number or the text "1" or "true" (any case) is on; NULL, zero and any
+  // other text are off.
+  bool getFlag(int column) const;
 
   sqlite3_stmt* handle() const { return stmt_; }
 

@@ -63,8 +63,6 @@ std::int64_t intOrZero(const db::Statement& st, int column) {
   }
 }
 
-bool flag(const db::Statement& st, int column) { return !st.isNull(column) && intOrZero(st, column) != 0; }
-
 std::string orderBy(CatalogView view, const char* sorted) {
   return view == CatalogView::Catalog ? std::string(" ORDER BY ") + sorted + " ASC, id ASC" : " ORDER BY id ASC";
 }
@@ -280,8 +278,8 @@ Catalog CatalogService::load(CatalogView view) {
       p.created_at = st.getOptText(7);
       p.deleted_at = st.getOptText(8);
       p.cat_name = st.getOptText(9);
-      p.is_serial_enabled = flag(st, 10);
-      p.is_expiry_enabled = flag(st, 11);
+      p.is_serial_enabled = st.getFlag(10);
+      p.is_expiry_enabled = st.getFlag(11);
       p.brand_name = st.getOptText(12);
       p.unit_name = st.getOptText(13);
       productIndex.emplace(p.id, out.products.size());

@@ -5,15 +5,7 @@
 namespace tradevane::org {
 namespace {
 
-// A stored BOOLEAN may hold 1/0, a real or (written by hand) a text.
-bool flagOf(const db::Statement& row, int column) {
-  const db::Value value = row.getValue(column);
-  if (const auto* i = std::get_if<std::int64_t>(&value)) return *i != 0;
-  if (const auto* d = std::get_if<double>(&value)) return *d != 0;
-  if (const auto* s = std::get_if<std::string>(&value)) return *s == "1" || *s == "true" || *s == "TRUE";
-  return false;
-}
-
+// Flags are written as 1 or 0.
 std::int64_t flagValue(bool flag) { return flag ? 1 : 0; }
 
 constexpr const char* kCompanyColumns =
@@ -35,7 +27,7 @@ Company readCompany(const db::Statement& r) {
   c.founded_year = r.getOptText(6);
   c.ntn = r.getOptText(7);
   c.strn = r.getOptText(8);
-  c.is_active = flagOf(r, 9);
+  c.is_active = r.getFlag(9);
   c.filer_status = r.getOptText(10);
   c.currency = r.getOptText(11);
   c.default_tax = r.getOptDouble(12);
@@ -66,7 +58,7 @@ Branch readBranch(const db::Statement& r) {
   b.email = r.getOptText(12);
   b.currency = r.getOptText(13);
   b.default_tax = r.getOptDouble(14);
-  b.is_active = flagOf(r, 15);
+  b.is_active = r.getFlag(15);
   b.notes = r.getOptText(16);
   return b;
 }

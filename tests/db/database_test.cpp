@@ -136,6 +136,23 @@ TEST_F(DatabaseTest, TypedGettersAndOptionals) {
   EXPECT_EQ(s.getOptText(3), std::nullopt);
 }
 
+TEST_F(DatabaseTest, FlagsReadAsABooleanColumnReads) {
+  struct Case {
+    const char* stored;  // an SQL literal
+    bool on;
+  };
+  const Case cases[] = {
+      {"1", true},       {"0", false},     {"-2", true},      {"0.5", true},   {"0.0", false},
+      {"'1'", true},     {"'0'", false},   {"'true'", true},  {"'TRUE'", true}, {"'True'", true},
+      {"'false'", false}, {"'yes'", false}, {"''", false},     {"NULL", false}, {"x'01'", false},
+  };
+  for (const Case& c : cases) {
+    Statement s = db.prepare(std::string("SELECT ") + c.stored);
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.getFlag(0), c.on) << c.stored;
+  }
+}
+
 TEST_F(DatabaseTest, NumberedParametersBindByNumber) {
   EXPECT_EQ(db.queryInt("SELECT $2 * 10 + $1", {std::int64_t{1}, std::int64_t{2}}), 21);
   EXPECT_EQ(db.queryInt("SELECT ?2 - ?1 + ?2", {std::int64_t{1}, std::int64_t{5}}), 9);

@@ -1,18 +1,19 @@
-import { useEffect, useState } from 'react';
+import { useSyncExternalStore } from 'react';
 
-// The operating system's online flag, read when the component is created and
-// followed through the window's online and offline notifications.
+function subscribe(onChange: () => void): () => void {
+  window.addEventListener('online', onChange);
+  window.addEventListener('offline', onChange);
+  return () => {
+    window.removeEventListener('online', onChange);
+    window.removeEventListener('offline', onChange);
+  };
+}
+
+const readOnline = () => navigator.onLine;
+
+// The operating system's online flag, followed through the window's online and
+// offline notifications. React reads the flag again once it has subscribed, so
+// a change between the first drawing and the subscription is not missed.
 export function useOnlineStatus(): boolean {
-  const [online, setOnline] = useState(() => navigator.onLine);
-  useEffect(() => {
-    const goOnline = () => setOnline(true);
-    const goOffline = () => setOnline(false);
-    window.addEventListener('online', goOnline);
-    window.addEventListener('offline', goOffline);
-    return () => {
-      window.removeEventListener('online', goOnline);
-      window.removeEventListener('offline', goOffline);
-    };
-  }, []);
-  return online;
+  return useSyncExternalStore(subscribe, readOnline);
 }

@@ -122,6 +122,25 @@ std::int64_t runToEnd(sqlite3* conn, sqlite3_stmt* stmt) {
   return sqlite3_changes64(conn);
 }
 
+std::optional<bool> storedFlag(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(stmt, column) != 0;
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt, column) != 0.0;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      std::string word(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+      for (auto& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (word == "TRUE" || word == "1") return true;
+      if (word == "FALSE" || word == "0") return false;
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -361,21 +380,7 @@ Value Statement::getValue(int column) const {
   }
 }
 
-bool Statement::getFlag(int column) const {
-  switch (columnType(column)) {
-    case SQLITE_INTEGER:
-      return getInt(column) != 0;
-    case SQLITE_FLOAT:
-      return getDouble(column) != 0.0;
-    case SQLITE_TEXT: {
-      std::string text = getText(column);
-      for (auto& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      return text == "1" || text == "TRUE";
-    }
-    default:
-      return false;
-  }
-}
+bool Statement::getFlag(int column) const { return detail::storedFlag(stmt_, column).value_or(false); }
 
 // ---------------------------------------------------------------------------
 

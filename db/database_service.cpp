@@ -273,20 +273,8 @@ Json storedValue(sqlite3_stmt* stmt, int column) {
 }
 
 Json booleanValue(sqlite3_stmt* stmt, int column) {
-  switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-      return sqlite3_column_int64(stmt, column) != 0;
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(stmt, column) != 0.0;
-    case SQLITE_TEXT: {
-      const std::string text = upper(storedValue(stmt, column).get<std::string>());
-      if (text == "TRUE" || text == "1") return true;
-      if (text == "FALSE" || text == "0") return false;
-      return nullptr;
-    }
-    default:
-      return nullptr;
-  }
+  const std::optional<bool> flag = detail::storedFlag(stmt, column);
+  return flag ? Json(*flag) : Json(nullptr);
 }
 
 Json dateValue(sqlite3_stmt* stmt, int column, DateKind kind) {

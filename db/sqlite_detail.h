@@ -2,6 +2,7 @@
 // Helpers shared by database.cpp and database_service.cpp; not part of the
 // API the business services use.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,11 @@ sqlite3_stmt* prepareNext(sqlite3* conn, std::string_view sql, std::string_view&
 // Steps a statement to the end and answers the rows it changed itself (0 for
 // statements that are not INSERT/UPDATE/DELETE).
 std::int64_t runToEnd(sqlite3* conn, sqlite3_stmt* stmt);
+
+// A stored BOOLEAN: a number is on unless zero; the text "1" or "true" is on
+// and "0" or "false" off, in any case; anything else (NULL, other text, a
+// blob) is unreadable and answers nullopt.
+std::optional<bool> storedFlag(sqlite3_stmt* stmt, int column);
 
 // Finalizes on scope exit.
 struct StmtGuard {

@@ -368,6 +368,20 @@ std::shared_ptr<Database> requireLoaded(const std::shared_ptr<Database>& db, con
   return db;
 }
 
+// Runs use on each statement of a script in turn, prepared and bound: "$n"
+// means value n in every statement, and a bare "?" counts on through the
+// script.
+template <class Use>
+void forEachStatement(sqlite3* conn, std::string_view script, const std::vector<Value>& bound, Use&& use) {
+  std::size_t nextAnonymous = 0;
+  while (!script.empty()) {
+    detail::StmtGuard guard{detail::prepareNext(conn, script, script)};
+    if (!guard.stmt) continue;
+    detail::bindPositional(conn, guard.stmt, bound, nextAnonymous);
+    use(guard.stmt);
+  }
+}
+
 }  // namespace
 
 Json DatabaseService::execute(const std::string& connection, const std::string& query, const Json& values) {
@@ -377,14 +391,7 @@ Json DatabaseService::execute(const std::string& connection, const std::string& 
   Hold hold(*db);  // the whole script is one call: nobody interleaves
   sqlite3* conn = db->handle();
   std::int64_t rowsAffected = 0;
-  std::size_t nextAnonymous = 0;
-  std::string_view rest = query;
-  while (!rest.empty()) {
-    detail::StmtGuard guard{detail::prepareNext(conn, rest, rest)};
-    if (!guard.stmt) continue;
-    detail::bindPositional(conn, guard.stmt, bound, nextAnonymous);
-    rowsAffected += detail::runToEnd(conn, guard.stmt);
-  }
+  forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) { rowsAffected += detail::runToEnd(conn, stmt); });
   return Json::array({rowsAffected, sqlite3_last_insert_rowid(conn)});
 }
 
@@ -395,24 +402,19 @@ Json DatabaseService::select(const std::string& connection, const std::string& q
   Hold hold(*db);
   sqlite3* conn = db->handle();
   Json rows = Json::array();
-  std::size_t nextAnonymous = 0;
-  std::string_view rest = query;
-  while (!rest.empty()) {
-    detail::StmtGuard guard{detail::prepareNext(conn, rest, rest)};
-    if (!guard.stmt) continue;
-    detail::bindPositional(conn, guard.stmt, bound, nextAnonymous);
-    const int columns = sqlite3_column_count(guard.stmt);
+  forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) {
+    const int columns = sqlite3_column_count(stmt);
     int rc;
-    while ((rc = sqlite3_step(guard.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       Json row = Json::object();
       for (int i = 0; i < columns; ++i) {
-        const char* name = sqlite3_column_name(guard.stmt, i);
-        row[name ? name : ""] = columnValue(guard.stmt, i);
+        const char* name = sqlite3_column_name(stmt, i);
+        row[name ? name : ""] = columnValue(stmt, i);
       }
       rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) detail::throwLast(conn);
-  }
+  });
   return rows;
 }
 

@@ -26,7 +26,7 @@
 #include "db/database.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
-#include "host/router.h"
+#include "ipc/router.h"
 
 namespace {
 
@@ -215,10 +215,10 @@ BENCHMARK(BM_RefreshInventory_Large_SupplierAndDates)->Unit(benchmark::kMillisec
 // The whole command as a screen calls it: stock list and branches as JSON text.
 void BM_RefreshInventoryCommand_Large(benchmark::State& state) {
   BenchDb& db = large();
-  tradevane::host::Router router;
+  tradevane::ipc::Router router;
   tradevane::core::CoreContext context{*db.service};
   tradevane::inventory::registerInventoryCommands(router, context);
-  const tradevane::host::Json args = {{"branchId", 1}};
+  const tradevane::ipc::Json args = {{"branchId", 1}};
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string text = router.call("stock.refreshInventory", args).dump();

@@ -4,15 +4,15 @@
 #include "core/org/auth_commands.h"
 #include "core/org/company_commands.h"
 #include "db/database_service.h"
-#include "host/router.h"
+#include "ipc/router.h"
 
 namespace tradevane::core {
 
 // Each area adds its own registration function here as it is built.
-void registerCoreCommands(host::Router& router, CoreContext& context) {
+void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   if (context.stores && context.http) org::registerAuthCommands(router, *context.stores, *context.http);
   inventory::registerInventoryCommands(router, context);
-  org::registerCompanyCommands(router, context.databases);
+  org::registerCompanyCommands(router, context.databases, context.stores);
 }
 
 }  // namespace tradevane::core

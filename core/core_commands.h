@@ -1,10 +1,12 @@
 #pragma once
 // Registers the commands of every business area on the router.
-namespace tradevane::host {
+namespace tradevane::ipc {
 class Router;
+}
+namespace tradevane::platform {
 class StoreService;
 class HttpClient;
-}  // namespace tradevane::host
+}  // namespace tradevane::platform
 namespace tradevane::db {
 class DatabaseService;
 }
@@ -14,10 +16,10 @@ namespace tradevane::core {
 struct CoreContext {
   db::DatabaseService& databases;
   // The session commands need both; without them they are not registered.
-  host::StoreService* stores = nullptr;
-  const host::HttpClient* http = nullptr;
+  platform::StoreService* stores = nullptr;
+  const platform::HttpClient* http = nullptr;
 };
 
-void registerCoreCommands(host::Router& router, CoreContext& context);
+void registerCoreCommands(ipc::Router& router, CoreContext& context);
 
 }  // namespace tradevane::core

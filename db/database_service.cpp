@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 
 #include "db/sqlite_detail.h"
-#include "host/router.h"
+#include "ipc/router.h"
 
 namespace tradevane::db {
 
@@ -84,7 +84,7 @@ Value valueFromJson(const Json& value) {
 std::vector<Value> valuesFromJson(const Json& values) {
   std::vector<Value> out;
   if (values.is_null()) return out;
-  if (!values.is_array()) throw host::CommandError(400, "argument values must be a list");
+  if (!values.is_array()) throw ipc::CommandError(400, "argument values must be a list");
   out.reserve(values.size());
   for (const auto& value : values) out.push_back(valueFromJson(value));
   return out;
@@ -443,24 +443,5 @@ std::shared_ptr<Database> DatabaseService::get(const std::string& connection) {
 }
 
 // ---------------------------------------------------------------------------
-
-void registerSqlCommands(host::Router& router, DatabaseService& service) {
-  const auto valuesArg = [](const Json& args) -> Json {
-    if (!args.is_object() || !args.contains("values")) return Json::array();
-    return args.at("values");
-  };
-  router.add("sql.load", [&service](const Json& args) { return Json(service.load(host::stringArg(args, "db"))); });
-  router.add("sql.execute", [&service, valuesArg](const Json& args) {
-    return service.execute(host::stringArg(args, "db"), host::stringArg(args, "query"), valuesArg(args));
-  });
-  router.add("sql.select", [&service, valuesArg](const Json& args) {
-    return service.select(host::stringArg(args, "db"), host::stringArg(args, "query"), valuesArg(args));
-  });
-  router.add("sql.close", [&service](const Json& args) {
-    std::optional<std::string> db;
-    if (args.is_object() && args.contains("db") && !args.at("db").is_null()) db = host::stringArg(args, "db");
-    return Json(service.close(db));
-  });
-}
 
 }  // namespace tradevane::db

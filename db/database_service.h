@@ -13,7 +13,7 @@
 #include "db/database.h"
 #include "db/migrations.h"
 
-namespace tradevane::host {
+namespace tradevane::ipc {
 class Router;
 }
 
@@ -53,6 +53,6 @@ class DatabaseService {
 };
 
 // Registers sql.load, sql.execute, sql.select, sql.close.
-void registerSqlCommands(host::Router& router, DatabaseService& service);
+void registerSqlCommands(ipc::Router& router, DatabaseService& service);
 
 }  // namespace tradevane::db

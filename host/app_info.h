@@ -1,10 +1,14 @@
 #pragma once
 // app.info: the build settings the pages show (the support telephone number
 // on the clock tile), so they are set once, at build time, in CMake.
-#include "host/build_info.h"
-#include "host/router.h"
+#include "common/build_info.h"
+#include "ipc/router.h"
 
 namespace tradevane::host {
+
+using ipc::CommandError;
+using ipc::Json;
+using ipc::Router;
 
 inline Json appInfo() {
   Json info = Json::object();

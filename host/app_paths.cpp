@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/build_info.h"
+#include "common/build_info.h"
 
 namespace tradevane::host {
 

@@ -15,21 +15,24 @@
 #include "host/app_info.h"
 #include "host/app_paths.h"
 #include "host/assets.h"
-#include "host/build_info.h"
-#include "host/http_client.h"
+#include "common/build_info.h"
+#include "platform/http_client.h"
 #include "host/options.h"
-#include "host/router.h"
+#include "ipc/router.h"
 #include "host/server.h"
-#include "host/store.h"
+#include "platform/store.h"
 #include "host/window_gtk.h"
 
 namespace host = tradevane::host;
+namespace ipc = tradevane::ipc;
+namespace platform = tradevane::platform;
+namespace build = tradevane::build;
 namespace db = tradevane::db;
 namespace core = tradevane::core;
 
 namespace {
 
-std::string cell(const host::Json& value) {
+std::string cell(const ipc::Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_null()) return "";
   return value.dump();
@@ -38,15 +41,15 @@ std::string cell(const host::Json& value) {
 // Lists the migrations applied to pos.db (loading it, so pending ones run first).
 int printDbInfo(db::DatabaseService& databases) {
   databases.load(db::kPosDb);
-  const host::Json rows = databases.select(
+  const ipc::Json rows = databases.select(
       db::kPosDb, std::string("SELECT version, description, success, execution_time FROM ") + db::kMigrationsTable +
                       " ORDER BY version",
-      host::Json::array());
+      ipc::Json::array());
   std::printf("%-16s  %-7s  %-14s  %s\n", "version", "success", "execution_time", "description");
   for (const auto& row : rows) {
-    std::printf("%-16s  %-7s  %-14s  %s\n", cell(row.value("version", host::Json())).c_str(),
-                cell(row.value("success", host::Json())).c_str(), cell(row.value("execution_time", host::Json())).c_str(),
-                cell(row.value("description", host::Json())).c_str());
+    std::printf("%-16s  %-7s  %-14s  %s\n", cell(row.value("version", ipc::Json())).c_str(),
+                cell(row.value("success", ipc::Json())).c_str(), cell(row.value("execution_time", ipc::Json())).c_str(),
+                cell(row.value("description", ipc::Json())).c_str());
   }
   std::printf("%zu migrations applied\n", rows.size());
   return 0;
@@ -87,26 +90,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.mode == host::Options::Mode::Help) {
-    std::cout << host::usageText(host::build::kDefaultPort);
+    std::cout << host::usageText(build::kDefaultPort);
     return 0;
   }
   if (options.mode == host::Options::Mode::Version) {
-    std::cout << host::build::kProductName << " " << host::build::kVersion << "\n";
+    std::cout << build::kProductName << " " << build::kVersion << "\n";
     return 0;
   }
 
   try {
     const host::AppPaths paths = host::resolveAppPaths(options.dataDir);
-    host::Router router;
+    ipc::Router router;
 
     // 1. The migration list of pos.db.
     std::vector<db::Migration> migrations = db::posMigrations();
     // 2. HTTP client service.
-    const host::HttpClient http = host::HttpClient::fromEnvironment();
-    host::registerHttpCommands(router, http);
+    const platform::HttpClient http = platform::HttpClient::fromEnvironment();
+    platform::registerHttpCommands(router, http);
     // 3. Key-value store service.
-    host::StoreService stores(paths.dataDir);
-    host::registerStoreCommands(router, stores);
+    platform::StoreService stores(paths.dataDir);
+    platform::registerStoreCommands(router, stores);
     // 4. Database service; nothing is opened until the first load.
     db::DatabaseService databases(paths.configDir);
     databases.registerMigrations(db::kPosDb, std::move(migrations));
@@ -116,10 +119,14 @@ int main(int argc, char** argv) {
     host::registerAppInfoCommands(router);
 
     if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
+    if (options.mode == host::Options::Mode::Commands) {
+      for (const std::string& name : router.names()) std::cout << name << "\n";
+      return 0;
+    }
 
     // 5. Configuration: window record, page set, access token.
     host::WindowRecord window;
-    window.title = host::build::kWindowTitle;
+    window.title = build::kWindowTitle;
     host::ServerConfig serverConfig;
     serverConfig.pages = host::embeddedPages();
     serverConfig.token = host::tokenFromEnvironment();
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
     // 6. The window loop, or serving when asked to or when there is no display.
     if (options.mode == host::Options::Mode::Serve || !host::displayAvailable()) {
       if (options.mode != host::Options::Mode::Serve) std::cerr << "tradevane: no display found; serving instead\n";
-      return serve(server, options.port.value_or(host::build::kDefaultPort));
+      return serve(server, options.port.value_or(build::kDefaultPort));
     }
     server.bind(options.port.value_or(0));
     server.start();

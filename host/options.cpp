@@ -22,6 +22,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   Options options;
   bool serve = false;
   bool dbInfo = false;
+  bool listCommands = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -59,13 +60,18 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.dataDir = std::filesystem::absolute(dir);
     } else if (arg == "db-info" && !dbInfo) {
       dbInfo = true;
+    } else if (arg == "commands" && !listCommands) {
+      listCommands = true;
     } else if (arg.rfind("-", 0) == 0) {
       throw OptionsError("unknown option " + arg);
     } else {
       throw OptionsError("unexpected argument " + arg);
     }
   }
-  if (dbInfo) {
+  if (listCommands) {
+    if (dbInfo || serve || options.port || options.dataDir) throw OptionsError("commands takes no other argument");
+    options.mode = Options::Mode::Commands;
+  } else if (dbInfo) {
     if (serve) throw OptionsError("db-info cannot be combined with --serve");
     if (options.port) throw OptionsError("db-info cannot be combined with --port");
     options.mode = Options::Mode::DbInfo;
@@ -81,6 +87,7 @@ std::string usageText(int defaultPort) {
          "  tradevane [--port N] [--data-dir DIR]          open the main window (serves when there is no display)\n"
          "  tradevane --serve [--port N] [--data-dir DIR]  serve the app on 127.0.0.1 and print its address\n"
          "  tradevane db-info [--data-dir DIR]             list the migrations applied to pos.db\n"
+         "  tradevane commands                             list the commands the pages may call\n"
          "\n"
          "Options:\n"
          "  --serve          serve instead of opening the window\n"

@@ -3,6 +3,7 @@
 //   tradevane [--port N] [--data-dir DIR]            main window (serves when no display)
 //   tradevane --serve [--port N] [--data-dir DIR]    serve on 127.0.0.1 only
 //   tradevane db-info [--data-dir DIR]               list the applied migrations of pos.db
+//   tradevane commands                               list the registered commands, one a line
 //   tradevane --help | --version
 #include <filesystem>
 #include <optional>
@@ -18,7 +19,7 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  enum class Mode { Window, Serve, DbInfo, Help, Version };
+  enum class Mode { Window, Serve, DbInfo, Commands, Help, Version };
   Mode mode = Mode::Window;
   std::optional<int> port;  // 0 = any free port
   std::optional<std::filesystem::path> dataDir;

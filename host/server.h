@@ -16,9 +16,13 @@
 #include <thread>
 
 #include "host/assets.h"
-#include "host/router.h"
+#include "ipc/router.h"
 
 namespace tradevane::host {
+
+using ipc::CommandError;
+using ipc::Json;
+using ipc::Router;
 
 struct ServerConfig {
   std::string token;  // the launch / bearer token

@@ -15,13 +15,13 @@
 #include "core/inventory/catalog_service.h"
 #include "core/inventory/stock_service.h"
 #include "db/database_service.h"
-#include "host/router.h"
+#include "ipc/router.h"
 
 namespace tradevane::inventory {
 namespace {
 
-using host::CommandError;
-using host::Json;
+using ipc::CommandError;
+using ipc::Json;
 
 void logLine(const std::string& prefix, const std::string& message = {}) {
   std::cerr << (message.empty() ? prefix : prefix + " " + message) << std::endl;
@@ -54,7 +54,7 @@ double numberOr0(const Json& object, const char* name) {
   return numberValue(object.at(name), name);
 }
 
-double numberArg(const Json& args, const char* name) { return numberValue(host::requireArg(args, name), name); }
+double numberArg(const Json& args, const char* name) { return numberValue(ipc::requireArg(args, name), name); }
 
 Id idValue(const Json& value, const std::string& name) {
   if (value.is_number_integer()) return value.get<Id>();
@@ -64,7 +64,7 @@ Id idValue(const Json& value, const std::string& name) {
   throw CommandError(400, name + " must be an id");
 }
 
-Id idArg(const Json& args, const char* name) { return idValue(host::requireArg(args, name), name); }
+Id idArg(const Json& args, const char* name) { return idValue(ipc::requireArg(args, name), name); }
 
 std::optional<Id> optId(const Json& object, const char* name) {
   if (absent(object, name) || emptyValue(object.at(name))) return std::nullopt;
@@ -89,13 +89,13 @@ bool truthy(const Json& object, const char* name) {
 }
 
 const Json& objectArg(const Json& args, const char* name) {
-  const Json& v = host::requireArg(args, name);
+  const Json& v = ipc::requireArg(args, name);
   if (!v.is_object()) throw CommandError(400, std::string("argument ") + name + " must be an object");
   return v;
 }
 
 CatalogView viewArg(const Json& args) {
-  const std::string view = host::stringArg(args, "view", "catalog");
+  const std::string view = ipc::stringArg(args, "view", "catalog");
   if (view == "catalog") return CatalogView::Catalog;
   if (view == "inventory") return CatalogView::Inventory;
   if (view == "product") return CatalogView::Product;
@@ -394,7 +394,7 @@ class PosConnection {
   std::weak_ptr<db::Database> indexed_;
 };
 
-void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConnection>& pos) {
+void registerCatalogCommands(ipc::Router& router, const std::shared_ptr<PosConnection>& pos) {
   router.add("catalog.refreshData", [pos](const Json& args) -> Json {
     const CatalogView view = viewArg(args);
     try {
@@ -436,7 +436,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
 
   router.add("catalog.deleteEntity", [pos](const Json& args) -> Json {
     const CatalogView view = viewArg(args);
-    const std::string table = host::stringArg(args, "table");
+    const std::string table = ipc::stringArg(args, "table");
     const Id id = idArg(args, "id");
     try {
       auto db = pos->get();
@@ -450,8 +450,8 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
 
   router.add("catalog.addLookup", [pos](const Json& args) -> Json {
     const CatalogView view = viewArg(args);
-    const std::string table = host::stringArg(args, "table");
-    const Fields fields = parseFields(host::requireArg(args, "fields"));
+    const std::string table = ipc::stringArg(args, "table");
+    const Fields fields = parseFields(ipc::requireArg(args, "fields"));
     try {
       auto db = pos->get();
       const Id id = CatalogService(*db).addLookup(view, table, fields);
@@ -463,9 +463,9 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
   });
 
   router.add("catalog.updateEntity", [pos](const Json& args) -> Json {
-    const std::string table = host::stringArg(args, "table");
+    const std::string table = ipc::stringArg(args, "table");
     const Id id = idArg(args, "id");
-    const Fields fields = parseFields(host::requireArg(args, "fields"));
+    const Fields fields = parseFields(ipc::requireArg(args, "fields"));
     try {
       auto db = pos->get();
       CatalogService(*db).updateEntity(table, id, fields);
@@ -492,7 +492,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
     QuickEntry entry;
     entry.skuId = idArg(args, "skuId");
     entry.quantity = numberArg(args, "quantity");
-    entry.movementType = host::stringArg(args, "movementType");
+    entry.movementType = ipc::stringArg(args, "movementType");
     entry.branchId = idArg(args, "branchId");
     try {
       auto db = pos->get();
@@ -524,7 +524,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
   });
 
   router.add("catalog.nextLookupCode", [pos](const Json& args) -> Json {
-    const std::string table = host::stringArg(args, "table");
+    const std::string table = ipc::stringArg(args, "table");
     const std::optional<Id> attributeId = optId(args, "attributeId");
     try {
       auto db = pos->get();
@@ -549,7 +549,7 @@ void registerCatalogCommands(host::Router& router, const std::shared_ptr<PosConn
   });
 }
 
-void registerStockCommands(host::Router& router, const std::shared_ptr<PosConnection>& pos) {
+void registerStockCommands(ipc::Router& router, const std::shared_ptr<PosConnection>& pos) {
   router.add("stock.refreshInventory", [pos](const Json& args) -> Json {
     StockFilter filter;
     filter.branchId = idArg(args, "branchId");
@@ -597,7 +597,7 @@ void registerStockCommands(host::Router& router, const std::shared_ptr<PosConnec
     AdjustLine line;
     line.skuId = idArg(args, "skuId");
     line.quantity = numberArg(args, "quantity");
-    line.kind = host::stringArg(args, "kind", "adjustment_in");
+    line.kind = ipc::stringArg(args, "kind", "adjustment_in");
     line.branchId = idArg(args, "branchId");
     line.reference = optText(args, "reference").value_or("");
     try {
@@ -673,7 +673,7 @@ void registerStockCommands(host::Router& router, const std::shared_ptr<PosConnec
 
 }  // namespace
 
-void registerInventoryCommands(host::Router& router, core::CoreContext& context) {
+void registerInventoryCommands(ipc::Router& router, core::CoreContext& context) {
   auto pos = std::make_shared<PosConnection>(context.databases);
   registerCatalogCommands(router, pos);
   registerStockCommands(router, pos);

@@ -1,6 +1,6 @@
 #pragma once
 // The catalog.* and stock.* commands.
-namespace tradevane::host {
+namespace tradevane::ipc {
 class Router;
 }
 namespace tradevane::core {
@@ -9,6 +9,6 @@ struct CoreContext;
 
 namespace tradevane::inventory {
 
-void registerInventoryCommands(host::Router& router, core::CoreContext& context);
+void registerInventoryCommands(ipc::Router& router, core::CoreContext& context);
 
 }  // namespace tradevane::inventory

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/org/auth_service.h"
-#include "host/router.h"
+#include "ipc/router.h"
 
 namespace tradevane::org {
 
@@ -26,18 +26,18 @@ Json sessionJson(const Session& session) {
 
 }  // namespace
 
-void registerAuthCommands(host::Router& router, host::StoreService& stores, const host::HttpClient& http) {
+void registerAuthCommands(ipc::Router& router, platform::StoreService& stores, const platform::HttpClient& http) {
   registerAuthCommands(router, stores, http, AuthOptions{});
 }
 
-void registerAuthCommands(host::Router& router, host::StoreService& stores, const host::HttpClient& http,
+void registerAuthCommands(ipc::Router& router, platform::StoreService& stores, const platform::HttpClient& http,
                           const AuthOptions& options) {
   auto service = std::make_shared<AuthService>(stores, http, options);
   router.add("auth.session", [service](const Json&) { return sessionJson(service->session()); });
   router.add("auth.login", [service](const Json& args) {
     const bool offline = args.is_object() && args.contains("offline") && args.at("offline").is_boolean() &&
                          args.at("offline").get<bool>();
-    return service->login(host::stringArg(args, "login"), host::stringArg(args, "password"), offline);
+    return service->login(ipc::stringArg(args, "login"), ipc::stringArg(args, "password"), offline);
   });
   router.add("auth.logout", [service](const Json&) {
     service->logout();

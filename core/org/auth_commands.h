@@ -1,17 +1,19 @@
 #pragma once
 // The auth.* commands: auth.session, auth.login, auth.logout.
-namespace tradevane::host {
+namespace tradevane::ipc {
 class Router;
+}
+namespace tradevane::platform {
 class StoreService;
 class HttpClient;
-}  // namespace tradevane::host
+}  // namespace tradevane::platform
 
 namespace tradevane::org {
 
 struct AuthOptions;
 
-void registerAuthCommands(host::Router& router, host::StoreService& stores, const host::HttpClient& http);
-void registerAuthCommands(host::Router& router, host::StoreService& stores, const host::HttpClient& http,
+void registerAuthCommands(ipc::Router& router, platform::StoreService& stores, const platform::HttpClient& http);
+void registerAuthCommands(ipc::Router& router, platform::StoreService& stores, const platform::HttpClient& http,
                           const AuthOptions& options);
 
 }  // namespace tradevane::org

@@ -11,8 +11,8 @@
 
 #include <sodium.h>
 
-#include "host/http_client.h"
-#include "host/store.h"
+#include "platform/http_client.h"
+#include "platform/store.h"
 
 namespace tradevane::org {
 
@@ -200,7 +200,7 @@ bool offlineCredentialMatches(const Json& record, const std::string& normalisedL
   return sodium_memcmp(actual.data(), expected->data(), kHashBytes) == 0;
 }
 
-AuthService::AuthService(host::StoreService& stores, const host::HttpClient& http, AuthOptions options)
+AuthService::AuthService(platform::StoreService& stores, const platform::HttpClient& http, AuthOptions options)
     : stores_(stores), http_(http), options_(std::move(options)) {
   ensureSodium();
 }
@@ -213,8 +213,8 @@ void AuthService::logLine(const std::string& line) const {
   }
 }
 
-std::shared_ptr<host::KeyValueStore> AuthService::openStore() {
-  host::StoreOptions storeOptions;
+std::shared_ptr<platform::KeyValueStore> AuthService::openStore() {
+  platform::StoreOptions storeOptions;
   storeOptions.autoSave = kAutoSaveDelay;
   return stores_.load(kAuthStore, storeOptions);
 }
@@ -247,7 +247,7 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
 
   std::lock_guard lock(mutex_);
   restoreLocked();
-  std::shared_ptr<host::KeyValueStore> store;
+  std::shared_ptr<platform::KeyValueStore> store;
   try {
     store = openStore();
   } catch (const std::exception&) {
@@ -257,7 +257,7 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
   const std::optional<Json> creds = store->get(kCredsKey);
 
   logLine("📡 Attempting Cloud Auth...");
-  host::FetchRequest request;
+  platform::FetchRequest request;
   std::string base = http_.cloudUrl();
   while (!base.empty() && base.back() == '/') base.pop_back();
   request.url = base + kLoginPath;
@@ -269,7 +269,7 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
   std::string reason;
   bool noConnection = false;
   try {
-    const host::FetchResponse response = http_.fetch(request);
+    const platform::FetchResponse response = http_.fetch(request);
     if (response.ok()) return onlineSuccess(*store, Json::parse(response.body, nullptr, false), name, password);
     // Any other status, redirects included (they are not followed), is a
     // refusal; its reason is the body's message when there is one.
@@ -278,14 +278,14 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
     reason = body.is_object() && message != body.end() && message->is_string() && !message->get<std::string>().empty()
                  ? message->get<std::string>()
                  : "Invalid Credentials";
-  } catch (const host::FetchAborted& e) {
+  } catch (const platform::FetchAborted& e) {
     noConnection = true;
     reason = e.what();
-  } catch (const host::FetchFailed& e) {
+  } catch (const platform::FetchFailed& e) {
     // Name resolution, connection, TLS and protocol failures: the cloud was not reached.
     noConnection = true;
     reason = e.what();
-  } catch (const host::FetchRefused& e) {
+  } catch (const platform::FetchRefused& e) {
     reason = e.what();
   }
   // A reason that speaks of the request or the fetch also means the cloud
@@ -299,7 +299,7 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
   return offlineLogin(*store, creds, name, password);
 }
 
-Json AuthService::onlineSuccess(host::KeyValueStore& store, const Json& body, const std::string& login,
+Json AuthService::onlineSuccess(platform::KeyValueStore& store, const Json& body, const std::string& login,
                                 const std::string& password) {
   const auto token = body.is_object() ? body.find("token") : body.end();
   const auto user = body.is_object() ? body.find("user") : body.end();
@@ -337,7 +337,7 @@ Json AuthService::onlineSuccess(host::KeyValueStore& store, const Json& body, co
   return result;
 }
 
-Json AuthService::offlineLogin(host::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
+Json AuthService::offlineLogin(platform::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
                                const std::string& password) {
   if (!creds || creds->is_null()) throw LoginError("No internet and no offline record found on this PC.");
   if (!offlineCredentialMatches(*creds, login, password)) throw LoginError("Wrong password for offline login.");

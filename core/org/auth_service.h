@@ -15,17 +15,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/router.h"
+#include "ipc/router.h"
 
-namespace tradevane::host {
+namespace tradevane::platform {
 class StoreService;
 class HttpClient;
 class KeyValueStore;
-}  // namespace tradevane::host
+}  // namespace tradevane::platform
 
 namespace tradevane::org {
 
-using host::Json;
+using ipc::Json;
 
 inline constexpr const char* kAuthStore = "auth.json";
 inline constexpr const char* kLoginPath = "/public/api/login";
@@ -69,7 +69,7 @@ bool offlineCredentialMatches(const Json& record, const std::string& normalisedL
 
 class AuthService {
  public:
-  AuthService(host::StoreService& stores, const host::HttpClient& http, AuthOptions options = {});
+  AuthService(platform::StoreService& stores, const platform::HttpClient& http, AuthOptions options = {});
 
   // The current session; the first call of a run restores it from auth.json.
   Session session();
@@ -86,16 +86,16 @@ class AuthService {
   void logout();
 
  private:
-  std::shared_ptr<host::KeyValueStore> openStore();
+  std::shared_ptr<platform::KeyValueStore> openStore();
   void restoreLocked();
   void logLine(const std::string& line) const;
-  Json onlineSuccess(host::KeyValueStore& store, const Json& body, const std::string& login,
+  Json onlineSuccess(platform::KeyValueStore& store, const Json& body, const std::string& login,
                      const std::string& password);
-  Json offlineLogin(host::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
+  Json offlineLogin(platform::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
                     const std::string& password);
 
-  host::StoreService& stores_;
-  const host::HttpClient& http_;
+  platform::StoreService& stores_;
+  const platform::HttpClient& http_;
   AuthOptions options_;
   std::mutex mutex_;
   bool restored_ = false;

@@ -3,17 +3,22 @@
 #include "core/org/company_commands.h"
 
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
 
 #include "core/org/company_service.h"
 #include "db/database_service.h"
-#include "host/router.h"
+#include "ipc/router.h"
+#include "platform/store.h"
 
 namespace tradevane::org {
 namespace {
 
-using host::CommandError;
-using host::Json;
+using ipc::CommandError;
+using ipc::Json;
+
+constexpr const char* kSettingsStore = "settings.json";
+constexpr const char* kActiveBranchKey = "active_branch_id";
 
 bool present(const Json& record, const char* name) {
   return record.contains(name) && !record.at(name).is_null();
@@ -172,7 +177,7 @@ std::string quoteIdentifier(const std::string& name) {
 
 }  // namespace
 
-void registerCompanyCommands(host::Router& router, db::DatabaseService& databases) {
+void registerCompanyCommands(ipc::Router& router, db::DatabaseService& databases, platform::StoreService* stores) {
   router.add("company.load", [&databases](const Json&) {
     CompanyService service(*databases.get());
     const Organisation org = service.load();
@@ -182,7 +187,7 @@ void registerCompanyCommands(host::Router& router, db::DatabaseService& database
   });
 
   router.add("company.save", [&databases](const Json& args) {
-    const Company company = companyFrom(host::requireArg(args, "company"));
+    const Company company = companyFrom(ipc::requireArg(args, "company"));
     std::vector<Branch> branches;
     if (args.contains("branches") && !args.at("branches").is_null()) {
       const Json& list = args.at("branches");
@@ -207,6 +212,35 @@ void registerCompanyCommands(host::Router& router, db::DatabaseService& database
                                                       Json::array())}});
     }
     return tables;
+  });
+
+  if (!stores) return;
+  // The active branch is remembered in settings.json in the per-user data
+  // folder, so it survives a restart whatever port the page is served from.
+  router.add("company.activeBranch", [stores](const Json&) -> Json {
+    const auto value = stores->load(kSettingsStore)->get(kActiveBranchKey);
+    if (!value || value->is_null()) return nullptr;
+    // Older files keep the id as text.
+    if (value->is_string()) {
+      const std::string text = value->get<std::string>();
+      std::int64_t id = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+      if (error != std::errc() || end != text.data() + text.size() || id <= 0) return nullptr;
+      return id;
+    }
+    if (value->is_number_integer() && value->get<std::int64_t>() > 0) return value->get<std::int64_t>();
+    return nullptr;
+  });
+  router.add("company.setActiveBranch", [stores](const Json& args) -> Json {
+    const Json& id = ipc::requireArg(args, "id");
+    const auto store = stores->load(kSettingsStore);
+    if (id.is_null()) {
+      store->erase(kActiveBranchKey);
+    } else {
+      store->set(kActiveBranchKey, std::to_string(idField(args, "id")));
+    }
+    store->save();
+    return nullptr;
   });
 }
 

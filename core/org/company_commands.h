@@ -1,18 +1,20 @@
 #pragma once
-// The company.* commands: the company record and its branches.
-namespace tradevane::host {
+// The company.* commands: the company record, its branches and the active branch.
+namespace tradevane::ipc {
 class Router;
 }
 namespace tradevane::db {
 class DatabaseService;
 }
+namespace tradevane::platform {
+class StoreService;
+}
 
 namespace tradevane::org {
 
-//   company.load          {}                   -> {company: record | null, branches: [record, ...]}
-//   company.save          {company, branches}  -> null
-//   company.deleteBranch  {id}                 -> number of rows removed
-//   company.logEverything {}                   -> [{name, rows: [row, ...]}, ...]
-void registerCompanyCommands(host::Router& router, db::DatabaseService& databases);
+// The active-branch commands need the per-user store; without it they are
+// not registered.
+void registerCompanyCommands(ipc::Router& router, db::DatabaseService& databases,
+                             platform::StoreService* stores = nullptr);
 
 }  // namespace tradevane::org

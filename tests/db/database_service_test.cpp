@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "db/database_service.h"
-#include "host/router.h"
+#include "ipc/router.h"
 #include "support/temp_dir.h"
 
 namespace tradevane::db {
@@ -381,7 +381,7 @@ TEST_F(DatabaseServiceTest, GetLoadsAndMigratesWhenNeeded) {
 // --- the commands --------------------------------------------------------------
 
 TEST_F(DatabaseServiceTest, SqlCommandsOnTheRouter) {
-  host::Router router;
+  ipc::Router router;
   registerSqlCommands(router, service);
   EXPECT_EQ(router.call("sql.load", {{"db", kDb}}), kDb);
   EXPECT_EQ(router.call("sql.execute", {{"db", kDb}, {"query", "CREATE TABLE t (id INTEGER PRIMARY KEY, ok BOOLEAN)"}}),
@@ -395,7 +395,7 @@ TEST_F(DatabaseServiceTest, SqlCommandsOnTheRouter) {
   try {
     router.call("sql.select", {{"query", "SELECT 1"}});
     FAIL() << "ran without a db";
-  } catch (const host::CommandError& e) {
+  } catch (const ipc::CommandError& e) {
     EXPECT_EQ(e.status(), 400);
     EXPECT_STREQ(e.what(), "missing argument: db");
   }

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/core_commands.h"
-#include "host/router.h"
+#include "ipc/router.h"
 #include "inventory_fixture.h"
 
 namespace tradevane::inventory {
 namespace {
 
-using host::CommandError;
-using host::Json;
+using ipc::CommandError;
+using ipc::Json;
 
 class InventoryCommandsTest : public InventoryTest {
  protected:
@@ -37,7 +37,7 @@ class InventoryCommandsTest : public InventoryTest {
   }
 
   core::CoreContext context_;
-  host::Router router_;
+  ipc::Router router_;
 };
 
 TEST_F(InventoryCommandsTest, CatalogueRoundTrip) {
@@ -234,7 +234,7 @@ TEST_F(InventoryCommandsTest, TypedQuantitiesAndCostsAreReadAsDecimals) {
 }
 
 TEST_F(InventoryCommandsTest, RegisteredThroughTheCoreCommands) {
-  host::Router router;
+  ipc::Router router;
   core::registerCoreCommands(router, context_);
   for (const char* name :
        {"catalog.refreshData", "catalog.saveProduct", "catalog.deleteEntity", "catalog.addLookup",

@@ -11,9 +11,9 @@
 #include <set>
 
 #include "core/org/auth_commands.h"
-#include "host/http_client.h"
-#include "host/router.h"
-#include "host/store.h"
+#include "platform/http_client.h"
+#include "ipc/router.h"
+#include "platform/store.h"
 #include "support/https_stand_in.h"
 #include "support/temp_dir.h"
 
@@ -82,9 +82,9 @@ class AuthTest : public testing::Test {
     return std::make_unique<AuthService>(newStores(), newHttp(trustCloud), withLog(options));
   }
   // Earlier services of the test may still hold theirs, so none is dropped early.
-  host::StoreService& newStores() { return *stores_.emplace_back(std::make_unique<host::StoreService>(dataDir())); }
-  host::HttpClient& newHttp(bool trustCloud = true) {
-    return *http_.emplace_back(std::make_unique<host::HttpClient>(
+  platform::StoreService& newStores() { return *stores_.emplace_back(std::make_unique<platform::StoreService>(dataDir())); }
+  platform::HttpClient& newHttp(bool trustCloud = true) {
+    return *http_.emplace_back(std::make_unique<platform::HttpClient>(
         cloud_.url(), trustCloud ? std::optional(cloud_.caFile()) : std::nullopt));
   }
   AuthOptions withLog(AuthOptions options) {
@@ -120,8 +120,8 @@ class AuthTest : public testing::Test {
   std::mutex mutex_;
   Reply reply_;
   std::vector<httplib::Request> seen_;
-  std::vector<std::unique_ptr<host::StoreService>> stores_;
-  std::vector<std::unique_ptr<host::HttpClient>> http_;
+  std::vector<std::unique_ptr<platform::StoreService>> stores_;
+  std::vector<std::unique_ptr<platform::HttpClient>> http_;
   std::vector<std::string> log_;
   std::set<std::string> passwordsUsed_;
 };
@@ -320,7 +320,7 @@ TEST_F(AuthTest, AFailureWhileThePcReportsItselfOfflineLetsTheOfflineRecordDecid
   EXPECT_FALSE(auth->session().isOfflineMode);
 
   // The command takes the page's reading as "offline".
-  host::Router router;
+  ipc::Router router;
   registerAuthCommands(router, newStores(), newHttp(), withLog({}));
   replyWith(401, R"({"message":"Password does not match"})");
   EXPECT_EQ(router.call("auth.login", {{"login", "ana@shop.pk"}, {"password", "pw"}, {"offline", true}}).at("message"),
@@ -450,7 +450,7 @@ TEST_F(AuthTest, AnUnreadableStoreStartsLoggedOut) {
 // ---- the commands ------------------------------------------------------------------------
 
 TEST_F(AuthTest, CommandsAnswerTheSessionAndTheLoginResult) {
-  host::Router router;
+  ipc::Router router;
   registerAuthCommands(router, newStores(), newHttp(), withLog({}));
 
   const Json loggedOut{{"authToken", nullptr}, {"userData", nullptr}, {"isAuthenticated", false}, {"isOfflineMode", false}};
@@ -468,7 +468,7 @@ TEST_F(AuthTest, CommandsAnswerTheSessionAndTheLoginResult) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Password does not match");
   }
-  EXPECT_THROW(router.call("auth.login", {{"login", "ana@shop.pk"}}), host::CommandError);
+  EXPECT_THROW(router.call("auth.login", {{"login", "ana@shop.pk"}}), ipc::CommandError);
 
   EXPECT_EQ(router.call("auth.logout", Json::object()), loggedOut);
   EXPECT_EQ(router.call("auth.session", Json::object()), loggedOut);

@@ -7,7 +7,7 @@
 #include "core/org/company_commands.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
-#include "host/router.h"
+#include "ipc/router.h"
 #include "support/temp_dir.h"
 
 namespace tradevane::org {
@@ -146,21 +146,21 @@ TEST_F(CompanyServiceTest, DeletingRemovesOneBranchAndTheCompanyTakesItsBranches
 }
 
 TEST_F(CompanyServiceTest, CommandsSpeakInScreenRecords) {
-  host::Router router;
+  ipc::Router router;
   registerCompanyCommands(router, databases_);
 
-  EXPECT_EQ(router.call("company.load", host::Json::object()),
-            (host::Json{{"company", nullptr}, {"branches", host::Json::array()}}));
+  EXPECT_EQ(router.call("company.load", ipc::Json::object()),
+            (ipc::Json{{"company", nullptr}, {"branches", ipc::Json::array()}}));
 
-  host::Json company = {{"id", 1},          {"name", "Shop"},    {"legal_name", ""}, {"is_active", false},
+  ipc::Json company = {{"id", 1},          {"name", "Shop"},    {"legal_name", ""}, {"is_active", false},
                         {"currency", "PKR"}, {"default_tax", ""}, {"founded_year", "1999"}};
-  host::Json branches = host::Json::array(
+  ipc::Json branches = ipc::Json::array(
       {{{"id", 1765800000123LL}, {"company_id", 1}, {"name", "Lahore"}, {"is_active", true}, {"default_tax", "17.5"}},
        {{"id", 2}, {"company_id", 1}, {"name", "Kept NULL"}, {"is_active", 0}, {"default_tax", nullptr}}});
   EXPECT_TRUE(router.call("company.save", {{"company", company}, {"branches", branches}}).is_null());
 
-  const host::Json loaded = router.call("company.load", host::Json::object());
-  const host::Json& c = loaded.at("company");
+  const ipc::Json loaded = router.call("company.load", ipc::Json::object());
+  const ipc::Json& c = loaded.at("company");
   EXPECT_EQ(c.at("id"), 1);
   EXPECT_EQ(c.at("name"), "Shop");
   EXPECT_EQ(c.at("is_active"), false);
@@ -168,7 +168,7 @@ TEST_F(CompanyServiceTest, CommandsSpeakInScreenRecords) {
   EXPECT_TRUE(c.at("ntn").is_null());
   EXPECT_EQ(c.at("founded_year"), "1999");
   ASSERT_EQ(loaded.at("branches").size(), 2u);
-  host::Json byId = host::Json::object();
+  ipc::Json byId = ipc::Json::object();
   for (const auto& b : loaded.at("branches")) byId[std::to_string(b.at("id").get<std::int64_t>())] = b;
   EXPECT_EQ(byId.at("1765800000123").at("default_tax"), 17.5);
   EXPECT_EQ(byId.at("1765800000123").at("is_active"), true);
@@ -176,15 +176,15 @@ TEST_F(CompanyServiceTest, CommandsSpeakInScreenRecords) {
   EXPECT_TRUE(byId.at("2").at("default_tax").is_null());
 
   EXPECT_EQ(router.call("company.deleteBranch", {{"id", 2}}), 1);
-  EXPECT_EQ(router.call("company.load", host::Json::object()).at("branches").size(), 1u);
+  EXPECT_EQ(router.call("company.load", ipc::Json::object()).at("branches").size(), 1u);
 
   // A bad record is refused before anything is written.
   EXPECT_THROW(router.call("company.save", {{"company", company},
-                                            {"branches", host::Json::array({{{"name", "no id"}}})}}),
-               host::CommandError);
-  EXPECT_THROW(router.call("company.deleteBranch", host::Json::object()), host::CommandError);
+                                            {"branches", ipc::Json::array({{{"name", "no id"}}})}}),
+               ipc::CommandError);
+  EXPECT_THROW(router.call("company.deleteBranch", ipc::Json::object()), ipc::CommandError);
 
-  const host::Json dump = router.call("company.logEverything", host::Json::object());
+  const ipc::Json dump = router.call("company.logEverything", ipc::Json::object());
   bool sawBranches = false;
   for (const auto& table : dump) {
     EXPECT_NE(table.at("name").get<std::string>().rfind("sqlite_", 0), 0u);

@@ -1,4 +1,4 @@
-#include "host/http_client.h"
+#include "platform/http_client.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,9 +14,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include "host/build_info.h"
+#include "common/build_info.h"
 
-namespace tradevane::host {
+namespace tradevane::platform {
+
+using ipc::requireArg;
+using ipc::stringArg;
 
 namespace {
 
@@ -397,4 +400,4 @@ void registerHttpCommands(Router& router, const HttpClient& client) {
   });
 }
 
-}  // namespace tradevane::host
+}  // namespace tradevane::platform

@@ -1,6 +1,6 @@
-#include "host/router.h"
+#include "ipc/router.h"
 
-namespace tradevane::host {
+namespace tradevane::ipc {
 
 void Router::add(const std::string& name, Handler handler) {
   std::lock_guard lock(mutex_);
@@ -10,6 +10,14 @@ void Router::add(const std::string& name, Handler handler) {
 bool Router::has(const std::string& name) const {
   std::lock_guard lock(mutex_);
   return handlers_.count(name) != 0;
+}
+
+std::vector<std::string> Router::names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  out.reserve(handlers_.size());
+  for (const auto& entry : handlers_) out.push_back(entry.first);
+  return out;
 }
 
 Json Router::call(const std::string& name, const Json& args) const {
@@ -41,4 +49,4 @@ std::string stringArg(const Json& args, const char* name, const std::string& fal
   return stringArg(args, name);
 }
 
-}  // namespace tradevane::host
+}  // namespace tradevane::ipc

@@ -37,9 +37,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/router.h"
+#include "ipc/router.h"
 
-namespace tradevane::host {
+namespace tradevane::platform {
+
+using ipc::CommandError;
+using ipc::Json;
+using ipc::Router;
 
 struct StoreOptions {
   // Delay between a change and its automatic write; none = save() only.
@@ -111,4 +115,4 @@ void registerStoreCommands(Router& router, StoreService& service);
 // Writes data to file atomically with mode 0600, creating missing folders.
 void writeFileAtomically(const std::filesystem::path& file, const std::string& data);
 
-}  // namespace tradevane::host
+}  // namespace tradevane::platform

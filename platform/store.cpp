@@ -1,4 +1,4 @@
-#include "host/store.h"
+#include "platform/store.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tradevane::host {
+namespace tradevane::platform {
+
+using ipc::requireArg;
+using ipc::stringArg;
 
 namespace fs = std::filesystem;
 
@@ -353,4 +356,4 @@ void registerStoreCommands(Router& router, StoreService& service) {
   });
 }
 
-}  // namespace tradevane::host
+}  // namespace tradevane::platform

@@ -1,4 +1,4 @@
-#include "host/store.h"
+#include "platform/store.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/temp_dir.h"
 
-namespace tradevane::host {
+namespace tradevane::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -217,4 +217,4 @@ TEST(Store, CommandsOverTheRouter) {
 }
 
 }  // namespace
-}  // namespace tradevane::host
+}  // namespace tradevane::platform

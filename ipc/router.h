@@ -7,10 +7,11 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace tradevane::host {
+namespace tradevane::ipc {
 
 using Json = nlohmann::ordered_json;
 using Handler = std::function<Json(const Json& args)>;
@@ -31,6 +32,8 @@ class Router {
  public:
   void add(const std::string& name, Handler handler);
   bool has(const std::string& name) const;
+  // Every registered name, sorted.
+  std::vector<std::string> names() const;
   // Runs a command. Throws CommandError(404, "command <name> not found") for an
   // unknown one; any std::exception from the handler propagates unchanged.
   Json call(const std::string& name, const Json& args) const;
@@ -46,4 +49,4 @@ const Json& requireArg(const Json& args, const char* name);
 std::string stringArg(const Json& args, const char* name);
 std::string stringArg(const Json& args, const char* name, const std::string& fallback);
 
-}  // namespace tradevane::host
+}  // namespace tradevane::ipc

@@ -1,4 +1,4 @@
-#include "host/http_client.h"
+#include "platform/http_client.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -15,7 +15,7 @@
 #include "support/https_stand_in.h"
 #include "support/temp_dir.h"
 
-namespace tradevane::host {
+namespace tradevane::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -318,4 +318,4 @@ TEST(HttpClientFailures, UnreachableServerIsARequestError) {
 }
 
 }  // namespace
-}  // namespace tradevane::host
+}  // namespace tradevane::platform

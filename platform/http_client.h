@@ -22,9 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/router.h"
+#include "ipc/router.h"
 
-namespace tradevane::host {
+namespace tradevane::platform {
+
+using ipc::CommandError;
+using ipc::Json;
+using ipc::Router;
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -97,4 +101,4 @@ class HttpClient {
 
 void registerHttpCommands(Router& router, const HttpClient& client);
 
-}  // namespace tradevane::host
+}  // namespace tradevane::platform

@@ -7,48 +7,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/decimal.h"
+#include "common/text.h"
+
 namespace tradevane::inventory {
 namespace {
 
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Codes may hold any text; lengths count characters, not UTF-8 bytes, so a
-// cut never splits a character.
-std::size_t charCount(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-std::string firstChars(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
-
 std::string padLeft(const std::string& text, std::size_t length, char fill = '0') {
-  std::size_t have = charCount(text);
+  std::size_t have = text::charCount(text);
   if (have >= length) return text;
   return std::string(length - have, fill) + text;
 }
@@ -63,20 +31,6 @@ std::string stripLeadingZeros(const std::string& digits) {
 bool decimalLess(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
-}
-
-std::string decimalIncrement(std::string digits) {
-  int i = static_cast<int>(digits.size()) - 1;
-  while (i >= 0) {
-    if (digits[i] == '9') {
-      digits[i] = '0';
-      --i;
-    } else {
-      ++digits[i];
-      return digits;
-    }
-  }
-  return "1" + digits;
 }
 
 std::string idOrCode(const std::optional<std::string>& code, Id id) {
@@ -127,7 +81,7 @@ std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optio
     // negative one keeps no character of the value.
     if (segment->len < 0) continue;
     const std::size_t length = segment->len > 0 ? static_cast<std::size_t>(segment->len) : 2;
-    const std::string label = lower(segment->label);
+    const std::string label = text::lowerAscii(segment->label);
     std::string value;
     if (label.find("product") != std::string::npos) {
       value = productCode;
@@ -138,7 +92,7 @@ std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optio
     } else {
       const Attribute* attribute = nullptr;
       for (const auto& a : lists.attributes) {
-        if (lower(a.name.value_or("")) == label) {
+        if (text::lowerAscii(a.name.value_or("")) == label) {
           attribute = &a;
           break;
         }
@@ -152,7 +106,7 @@ std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optio
         }
       }
     }
-    code += upper(firstChars(padLeft(value, length), length));
+    code += text::upperAscii(text::firstChars(padLeft(value, length), length));
   }
   return code;
 }
@@ -161,7 +115,7 @@ std::string nextProductCode(const std::vector<std::optional<std::string>>& produ
                             const std::vector<SkuSegment>& segments) {
   std::size_t length = 5;
   for (const auto& segment : segments) {
-    if (lower(segment.label).find("product") != std::string::npos) {
+    if (text::lowerAscii(segment.label).find("product") != std::string::npos) {
       // 0 means the default; a negative length pads nothing.
       if (segment.len != 0) length = segment.len > 0 ? static_cast<std::size_t>(segment.len) : 0;
       break;
@@ -177,7 +131,7 @@ std::string nextProductCode(const std::vector<std::optional<std::string>>& produ
     digits = stripLeadingZeros(digits);
     if (decimalLess(largest, digits)) largest = digits;
   }
-  return padLeft(decimalIncrement(largest), length);
+  return padLeft(incrementDigits(largest), length);
 }
 
 std::string nextLookupCode(const std::vector<std::optional<std::string>>& codes) {
@@ -192,7 +146,7 @@ std::string nextLookupCode(const std::vector<std::optional<std::string>>& codes)
     digits = stripLeadingZeros(digits);
     if (largest.empty() || decimalLess(largest, digits)) largest = digits;
   }
-  return padLeft(decimalIncrement(largest.empty() ? "0" : largest), 2);
+  return padLeft(incrementDigits(largest.empty() ? "0" : largest), 2);
 }
 
 int categoryLevel(const std::vector<Category>& categories, Id categoryId) {
@@ -237,65 +191,6 @@ double inventoryProfit(const Sku& sku) {
 
 std::string inventoryProfitFigure(const Sku* firstSku) {
   return firstSku ? toFixed2(inventoryProfit(*firstSku)) : "0.00";
-}
-
-namespace {
-
-// Decimal places that carry meaning in a double: nine, fewer for large values
-// so no more than 15 significant digits are trusted.
-int meaningfulDecimals(double magnitude) {
-  int integerDigits = 1;
-  for (double limit = 10; magnitude >= limit && integerDigits < 400; limit *= 10) ++integerDigits;
-  return std::clamp(15 - integerDigits, 0, 9);
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-}  // namespace
-
-std::string toFixed2(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  const double magnitude = std::fabs(value);
-  const int decimals = std::max(meaningfulDecimals(magnitude), 2);
-  // First the meaningful decimals (to_chars rounds the exact binary value
-  // and ignores the locale), then the cent, halves away from zero.
-  char buffer[400];  // 309 integer digits at most, the point and 9 decimals
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals);
-  const std::string text(buffer, written.ptr);
-  const std::size_t dot = text.find('.');
-  std::string digits = text.substr(0, dot) + text.substr(dot + 1, 2);
-  if (decimals > 2 && text[dot + 3] >= '5') digits = decimalIncrement(digits);
-  const bool zero = digits.find_first_not_of('0') == std::string::npos;
-  std::string result = digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
-  return value < 0 && !zero ? "-" + result : result;
-}
-
-std::optional<double> parseDecimal(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  // Digits or a point must follow: no "inf", "nan", hex or a second sign.
-  if (text.empty() || !(isDigit(text.front()) || text.front() == '.')) return std::nullopt;
-  double value = 0;
-  const auto read = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return negative ? -value : value;
-}
-
-double cleanDecimal(double value) {
-  if (!std::isfinite(value)) return value;
-  static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const int decimals = meaningfulDecimals(std::fabs(value));
-  if (decimals == 0) return value;
-  // value * scale stays below 2^53, so the rounding is exact and the
-  // division gives the double nearest to the decimal.
-  const double rounded = std::round(value * kScale[decimals]) / kScale[decimals];
-  return rounded == 0 ? 0.0 : rounded;  // never -0
 }
 
 }  // namespace tradevane::inventory

@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/text.h"
 #include "core/inventory/catalog_rules.h"
 
 namespace tradevane::inventory {
@@ -118,11 +119,6 @@ void readLookups(db::Database& db, CatalogView view, CatalogLookups& out) {
 db::Value textOrNull(const std::optional<std::string>& v) { return v ? db::Value(*v) : db::Value(nullptr); }
 db::Value idOrNull(const std::optional<Id>& v) { return v ? db::Value(*v) : db::Value(nullptr); }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string productType(CatalogView view, const ProductForm& form) {
   const bool given = form.type && !form.type->empty();
   if (view == CatalogView::Product) {
@@ -131,7 +127,7 @@ std::string productType(CatalogView view, const ProductForm& form) {
     if (form.is_service) return "service";
     return "stockable";
   }
-  return given ? lowerAscii(*form.type) : "stockable";
+  return given ? text::lowerAscii(*form.type) : "stockable";
 }
 
 // "?<n>": the n-th bound parameter of a statement built from a column list.

@@ -4,18 +4,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "core/inventory/catalog_rules.h"
 
 namespace tradevane::inventory {
 namespace {
-
-std::string trim(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 std::string nowMillis() {
   using namespace std::chrono;
@@ -71,7 +64,7 @@ std::vector<std::string> splitSerials(const std::string& text) {
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
-    std::string entry = trim(text.substr(start, comma - start));
+    std::string entry = text::trim(text.substr(start, comma - start));
     if (!entry.empty()) out.push_back(std::move(entry));
     start = comma + 1;
   }
@@ -165,7 +158,7 @@ Id StockService::procure(const ProcureLine& line) {
   requireNumber(line.quantity, "Quantity");
   requireNumber(line.unitCost, "Unit cost");
   const std::vector<std::string> serials = splitSerials(line.serials);
-  const std::string expiry = trim(line.expiry);
+  const std::string expiry = text::trim(line.expiry);
 
   db::Transaction tx(db_);
   requireSku(line.skuId);
@@ -224,7 +217,7 @@ TransferResult StockService::transfer(const TransferLine& line) {
     throw InvalidInput("Invalid destination branch. You must select a different branch to receive stock.");
   }
   TransferResult result;
-  result.reference = trim(line.reference).empty() ? "TRF-" + nowMillis() : line.reference;
+  result.reference = text::trim(line.reference).empty() ? "TRF-" + nowMillis() : line.reference;
   const double q = std::fabs(line.quantity);
 
   db::Transaction tx(db_);

@@ -11,6 +11,7 @@
 
 #include <sodium.h>
 
+#include "common/text.h"
 #include "platform/http_client.h"
 #include "platform/store.h"
 
@@ -24,64 +25,7 @@ constexpr const char* kCredsKey = "offline_creds";
 constexpr std::chrono::milliseconds kAutoSaveDelay{100};
 constexpr std::size_t kHashBytes = 32;
 
-// ---- UTF-8 ------------------------------------------------------------------
-
-// Decodes the code point at text[pos]; length 0 for a malformed sequence.
-std::pair<char32_t, std::size_t> decodeAt(const std::string& text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char first = byte(pos);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (first < 0x80) return {first, 1};
-  if ((first & 0xE0) == 0xC0) {
-    length = 2;
-    cp = first & 0x1F;
-  } else if ((first & 0xF0) == 0xE0) {
-    length = 3;
-    cp = first & 0x0F;
-  } else if ((first & 0xF8) == 0xF0) {
-    length = 4;
-    cp = first & 0x07;
-  } else {
-    return {0, 0};
-  }
-  if (pos + length > text.size()) return {0, 0};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return {0, 0};
-    cp = (cp << 6) | (byte(pos + i) & 0x3F);
-  }
-  return {cp, length};
-}
-
-void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// White space and line terminators as JavaScript's trim() knows them: the
-// login screen's browser and this service must agree on what a blank is.
-bool isBlank(char32_t cp) {
-  switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
+// ---- text -----------------------------------------------------------------
 
 char32_t lowerCodePoint(char32_t cp) {
   if (cp < 0x80) return static_cast<char32_t>(std::tolower(static_cast<int>(cp)));
@@ -104,25 +48,6 @@ void ensureSodium() {
   if (sodium_init() < 0) throw std::runtime_error("the password hashing library could not start");
 }
 
-std::string toHex(const unsigned char* data, std::size_t size) {
-  std::string out(size * 2 + 1, '\0');
-  sodium_bin2hex(out.data(), out.size(), data, size);
-  out.pop_back();
-  return out;
-}
-
-std::optional<std::vector<unsigned char>> fromHex(const std::string& hex) {
-  std::vector<unsigned char> out(hex.size() / 2);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (hex.empty() || hex.size() % 2 != 0 ||
-      sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &length, &end) != 0 ||
-      length != out.size() || end != hex.data() + hex.size()) {
-    return std::nullopt;
-  }
-  return out;
-}
-
 // Argon2id with the interactive limits: a fraction of a second per login,
 // far too slow to guess a password from a copied auth.json in bulk.
 std::array<unsigned char, kHashBytes> hashPassword(const std::string& password, const unsigned char* salt) {
@@ -140,36 +65,17 @@ std::string textOf(const std::optional<Json>& value) {
 
 }  // namespace
 
-std::string trimBlanks(const std::string& text) {
-  std::vector<std::size_t> starts;  // start of each code point
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end) {
-    auto [cp, length] = decodeAt(text, begin);
-    if (length == 0 || !isBlank(cp)) break;
-    begin += length;
-  }
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    auto [cp, length] = decodeAt(text, start);
-    if (length != end - start || !isBlank(cp)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
 std::string normaliseLogin(const std::string& login) {
   const std::string trimmed = trimBlanks(login);
   std::string out;
   out.reserve(trimmed.size());
   for (std::size_t pos = 0; pos < trimmed.size();) {
-    auto [cp, length] = decodeAt(trimmed, pos);
+    auto [cp, length] = text::decodeAt(trimmed, pos);
     if (length == 0) {  // not UTF-8: keep the byte as it is
       out += trimmed[pos++];
       continue;
     }
-    encode(lowerCodePoint(cp), out);
+    text::appendUtf8(lowerCodePoint(cp), out);
     pos += length;
   }
   return out;
@@ -180,20 +86,20 @@ OfflineCredential makeOfflineCredential(const std::string& normalisedLogin, cons
   std::array<unsigned char, crypto_pwhash_SALTBYTES> salt{};
   randombytes_buf(salt.data(), salt.size());
   const auto hash = hashPassword(normalisedPassword, salt.data());
-  return {normalisedLogin, toHex(salt.data(), salt.size()), toHex(hash.data(), hash.size())};
+  return {normalisedLogin, text::toHex(salt.data(), salt.size()), text::toHex(hash.data(), hash.size())};
 }
 
 bool offlineCredentialMatches(const Json& record, const std::string& normalisedLogin,
                               const std::string& normalisedPassword) {
   if (!record.is_object()) return false;
-  const auto text = [&](const char* key) {
+  const auto field = [&](const char* key) {
     auto it = record.find(key);
     return it != record.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
   };
-  const auto u = text("u");
+  const auto u = field("u");
   if (!u || *u != normalisedLogin) return false;
-  const auto salt = fromHex(text("salt").value_or(""));
-  const auto expected = fromHex(text("hash").value_or(""));
+  const auto salt = text::fromHex(field("salt").value_or(""));
+  const auto expected = text::fromHex(field("hash").value_or(""));
   if (!salt || salt->size() != crypto_pwhash_SALTBYTES || !expected || expected->size() != kHashBytes) return false;
   ensureSodium();
   const auto actual = hashPassword(normalisedPassword, salt->data());

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/text.h"
 #include "ipc/router.h"
 
 namespace tradevane::platform {
@@ -52,7 +53,7 @@ struct AuthOptions {
 };
 
 // Trims surrounding white space (the same set as a browser's String.trim).
-std::string trimBlanks(const std::string& text);
+inline std::string trimBlanks(const std::string& value) { return text::trim(value); }
 // Trims and lower-cases a login name.
 std::string normaliseLogin(const std::string& login);
 

@@ -1,0 +1,85 @@
+#include "common/decimal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "common/text.h"
+
+namespace tradevane {
+
+std::string incrementDigits(std::string digits) {
+  int i = static_cast<int>(digits.size()) - 1;
+  while (i >= 0) {
+    if (digits[i] == '9') {
+      digits[i] = '0';
+      --i;
+    } else {
+      ++digits[i];
+      return digits;
+    }
+  }
+  return "1" + digits;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal places that carry meaning in a double: nine, fewer for large values
+// so no more than 15 significant digits are trusted.
+int meaningfulDecimals(double magnitude) {
+  int integerDigits = 1;
+  for (double limit = 10; magnitude >= limit && integerDigits < 400; limit *= 10) ++integerDigits;
+  return std::clamp(15 - integerDigits, 0, 9);
+}
+
+}  // namespace
+
+std::string toFixed2(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  const double magnitude = std::fabs(value);
+  const int decimals = std::max(meaningfulDecimals(magnitude), 2);
+  // First the meaningful decimals (to_chars rounds the exact binary value
+  // and ignores the locale), then the cent, halves away from zero.
+  char buffer[400];  // 309 integer digits at most, the point and 9 decimals
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals);
+  const std::string text(buffer, written.ptr);
+  const std::size_t dot = text.find('.');
+  std::string digits = text.substr(0, dot) + text.substr(dot + 1, 2);
+  if (decimals > 2 && text[dot + 3] >= '5') digits = incrementDigits(digits);
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string result = digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
+  return value < 0 && !zero ? "-" + result : result;
+}
+
+std::optional<double> parseDecimal(std::string_view text) {
+  const std::string trimmed = text::trim(text);
+  text = trimmed;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Digits or a point must follow: no "inf", "nan", hex or a second sign.
+  if (text.empty() || !(isDigit(text.front()) || text.front() == '.')) return std::nullopt;
+  double value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+double cleanDecimal(double value) {
+  if (!std::isfinite(value)) return value;
+  static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const int decimals = meaningfulDecimals(std::fabs(value));
+  if (decimals == 0) return value;
+  // value * scale stays below 2^53, so the rounding is exact and the
+  // division gives the double nearest to the decimal.
+  const double rounded = std::round(value * kScale[decimals]) / kScale[decimals];
+  return rounded == 0 ? 0.0 : rounded;  // never -0
+}
+
+}  // namespace tradevane

@@ -1,0 +1,31 @@
+#pragma once
+// Decimal numbers as people type and read them: strict parsing of typed text,
+// amounts without binary noise, money written to the cent.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tradevane {
+
+// A number typed on a screen or kept as text: optional blanks around an
+// optional sign and a decimal number ("12.5", " 3 ", "1e3"). The same in every
+// locale: the window toolkit sets the user's locale, whose decimal comma
+// would otherwise break "12.5". nullopt when the text is not such a number
+// (hex, "inf", "nan", "12abc", out of range).
+std::optional<double> parseDecimal(std::string_view text);
+
+// A sum of decimal amounts (quantities, money) without the binary noise of
+// its additions: 0.1 + 0.2 gives 0.3, not 0.30000000000000004. Rounds to nine
+// decimals, fewer for large values so no more than 15 digits are kept.
+double cleanDecimal(double value);
+
+// A money figure written with exactly two decimals: the cent of the decimal
+// amount the figure stands for, halves away from zero. Binary noise far below
+// a cent (1 - 0.175 is stored as 0.82499999...) does not decide a half cent,
+// and a figure that rounds to nothing is "0.00", never "-0.00".
+std::string toFixed2(double value);
+
+// A string of decimal digits plus one ("199" -> "200", "999" -> "1000").
+std::string incrementDigits(std::string digits);
+
+}  // namespace tradevane

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "core/core_commands.h"
-#include "core/inventory/inventory_commands.h"
+#include "core/inventory/stock_commands.h"
 #include "core/inventory/stock_service.h"
 #include "db/database.h"
 #include "db/database_service.h"
@@ -163,7 +163,7 @@ BenchDb build(const std::string& name, int skuCount, int rowCount, bool withInde
   populate(*out.db, skuCount, rowCount);
   if (withIndexes) {
     const auto started = std::chrono::steady_clock::now();
-    tradevane::inventory::ensureIndexes(*out.db);
+    out.db->executeScript(tradevane::db::posIndexes());
     std::cerr << "indexed in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
               << " s\n";
   }
@@ -216,8 +216,7 @@ BENCHMARK(BM_RefreshInventory_Large_SupplierAndDates)->Unit(benchmark::kMillisec
 void BM_RefreshInventoryCommand_Large(benchmark::State& state) {
   BenchDb& db = large();
   tradevane::ipc::Router router;
-  tradevane::core::CoreContext context{*db.service};
-  tradevane::inventory::registerInventoryCommands(router, context);
+  tradevane::inventory::registerStockCommands(router, *db.service);
   const tradevane::ipc::Json args = {{"branchId", 1}};
   std::size_t bytes = 0;
   for (auto _ : state) {

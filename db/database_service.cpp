@@ -327,6 +327,11 @@ void DatabaseService::registerMigrations(const std::string& connection, std::vec
   pending_[connection] = std::move(migrations);
 }
 
+void DatabaseService::registerIndexes(const std::string& connection, std::string script) {
+  std::lock_guard lock(migrationsMutex_);
+  indexes_[connection] = std::move(script);
+}
+
 std::shared_ptr<Database> DatabaseService::lookup(const std::string& connection) {
   std::lock_guard lock(registryMutex_);
   auto it = open_.find(connection);
@@ -355,6 +360,7 @@ std::string DatabaseService::load(const std::string& connection) {
 
   auto database = std::make_shared<Database>(configDir_ / target.file);
   if (migrations) runMigrations(*database, std::move(*migrations));
+  if (auto it = indexes_.find(connection); it != indexes_.end()) database->executeScript(it->second);
 
   std::lock_guard registryLock(registryMutex_);
   open_[connection] = std::move(database);

@@ -29,6 +29,10 @@ class DatabaseService {
   ~DatabaseService();
 
   void registerMigrations(const std::string& connection, std::vector<Migration> migrations);
+  // A script run on every load of the connection, right after its migrations
+  // (the indexes the program adds), so the schema never depends on which
+  // command opened the file first.
+  void registerIndexes(const std::string& connection, std::string script);
 
   // sql.load: opens (and on the first load of the run, migrates); returns the string.
   std::string load(const std::string& connection);
@@ -50,6 +54,7 @@ class DatabaseService {
   std::map<std::string, std::shared_ptr<Database>> open_;
   std::mutex migrationsMutex_;  // held from taking a pending list until its run ends
   std::map<std::string, std::vector<Migration>> pending_;
+  std::map<std::string, std::string> indexes_;  // under migrationsMutex_
 };
 
 // Registers sql.load, sql.execute, sql.select, sql.close.

@@ -154,4 +154,15 @@ void runMigrations(Database& db, std::vector<Migration> migrations) {
   }
 }
 
+const char* posIndexes() {
+  // The ledger index carries every column the stock list reads (with its
+  // supplier and date filters), so a branch's rows are summed from the index
+  // alone.
+  return "CREATE INDEX IF NOT EXISTS idx_stock_branch_sku "
+         "ON stock_transactions(branch_id, sku_id, type, quantity, cost_price, supplier_id, created_at);\n"
+         "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n";
+}
+
 }  // namespace tradevane::db

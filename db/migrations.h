@@ -21,6 +21,12 @@ inline constexpr const char* kMigrationsTable = "_tradevane_migrations";
 // The 28 migrations of pos.db, compiled in from db/migrations/*.sql.
 std::vector<Migration> posMigrations();
 
+// The indexes the program adds to pos.db after the migrations (which stay as
+// catalogued), as one idempotent script run on every load: the ledger reads
+// of the stock list, on-hand checks and serial pickers, and the keys that
+// cascades from products and options follow.
+const char* posIndexes();
+
 // Applies what is pending; throws std::runtime_error with the runner's texts.
 void runMigrations(Database& db, std::vector<Migration> migrations);
 

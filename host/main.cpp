@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     // 4. Database service; nothing is opened until the first load.
     db::DatabaseService databases(paths.configDir);
     databases.registerMigrations(db::kPosDb, std::move(migrations));
+    databases.registerIndexes(db::kPosDb, db::posIndexes());
     db::registerSqlCommands(router, databases);
     core::CoreContext context{databases, &stores, &http};
     core::registerCoreCommands(router, context);

@@ -80,7 +80,10 @@ std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optio
     // A length of 0 (or one that is not a number) means two characters; a
     // negative one keeps no character of the value.
     if (segment->len < 0) continue;
-    const std::size_t length = segment->len > 0 ? static_cast<std::size_t>(segment->len) : 2;
+    // A stored length past the limit (written around the screens) is cut to
+    // it rather than making a code of millions of characters.
+    const std::size_t length =
+        segment->len > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(segment->len, kMaxSegmentLength)) : 2;
     const std::string label = text::lowerAscii(segment->label);
     std::string value;
     if (label.find("product") != std::string::npos) {
@@ -117,7 +120,9 @@ std::string nextProductCode(const std::vector<std::optional<std::string>>& produ
   for (const auto& segment : segments) {
     if (text::lowerAscii(segment.label).find("product") != std::string::npos) {
       // 0 means the default; a negative length pads nothing.
-      if (segment.len != 0) length = segment.len > 0 ? static_cast<std::size_t>(segment.len) : 0;
+      if (segment.len != 0) {
+        length = segment.len > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(segment.len, kMaxSegmentLength)) : 0;
+      }
       break;
     }
   }

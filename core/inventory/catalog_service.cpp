@@ -65,7 +65,7 @@ std::int64_t intOrZero(const db::Statement& st, int column) {
 }
 
 std::string orderBy(CatalogView view, const char* sorted) {
-  return view == CatalogView::Catalog ? std::string(" ORDER BY ") + sorted + " ASC, id ASC" : " ORDER BY id ASC";
+  return rulesOf(view).sortedLookups ? std::string(" ORDER BY ") + sorted + " ASC, id ASC" : " ORDER BY id ASC";
 }
 
 std::vector<SkuSegment> readSegments(db::Database& db) {
@@ -121,7 +121,7 @@ db::Value idOrNull(const std::optional<Id>& v) { return v ? db::Value(*v) : db::
 
 std::string productType(CatalogView view, const ProductForm& form) {
   const bool given = form.type && !form.type->empty();
-  if (view == CatalogView::Product) {
+  if (rulesOf(view).typeFromFlags) {
     if (given) return *form.type;
     if (form.is_digital) return "digital";
     if (form.is_service) return "service";
@@ -145,38 +145,9 @@ struct SkuColumns {
 
 SkuColumns skuColumns(CatalogView view, const SkuInput& row) {
   SkuColumns c;
-  auto add = [&c](const char* name, db::Value value) {
-    c.names.emplace_back(name);
-    c.values.push_back(std::move(value));
-  };
-  add("sku", textOrNull(row.sku));
-  add("cost_price", row.cost_price);
-  add("sale_price", row.sale_price);
-  switch (view) {
-    case CatalogView::Catalog:
-      add("wholesale_price", row.wholesale_price);
-      add("online_price", row.online_price);
-      add("tax_percent", row.tax_percent);
-      add("discount_percent", row.discount_percent);
-      add("overhead_cost", row.overhead_cost);
-      add("digital_file_url", row.digital_file_url.value_or(""));
-      add("image", row.image.value_or(""));
-      break;
-    case CatalogView::Inventory:
-      add("tax_percent", row.tax_percent);
-      add("discount_percent", row.discount_percent);
-      add("overhead_cost", row.overhead_cost);
-      add("digital_file_url", textOrNull(row.digital_file_url));
-      break;
-    case CatalogView::Product:
-      add("tax_percent", row.tax_percent);
-      add("tax_type", row.tax_type.value_or("percent"));
-      add("discount_percent", row.discount_percent);
-      add("discount_type", row.discount_type.value_or("percent"));
-      add("overhead_cost", row.overhead_cost);
-      add("overhead_type", row.overhead_type.value_or("fixed"));
-      add("digital_file_url", textOrNull(row.digital_file_url));
-      break;
+  for (const SkuColumn& column : rulesOf(view).skuColumns) {
+    c.names.emplace_back(column.name);
+    c.values.push_back(column.value(row));
   }
   return c;
 }
@@ -254,7 +225,7 @@ Catalog CatalogService::load(CatalogView view) {
 
   std::unordered_map<Id, std::size_t> productIndex;
   {
-    const char* type = view == CatalogView::Product ? "p.type" : "LOWER(p.type)";
+    const char* type = rulesOf(view).typeAsStored ? "p.type" : "LOWER(p.type)";
     auto st = db_.prepare(std::string("SELECT p.id, p.name, p.code, p.category_id, p.brand_id, p.unit_id, ") + type +
                           ", p.created_at, p.deleted_at, c.name, c.is_serial_enabled, c.is_expiry_enabled, "
                           "b.name, u.name FROM products p "
@@ -345,10 +316,8 @@ Catalog CatalogService::load(CatalogView view) {
 
 Id CatalogService::saveProduct(CatalogView view, const ProductForm& form, const std::vector<SkuInput>& skus,
                                std::optional<Id> editId) {
-  if (view == CatalogView::Catalog) {
-    bool blank = true;
-    for (char c : form.name.value_or("")) blank = blank && std::isspace(static_cast<unsigned char>(c));
-    if (blank) throw InvalidInput("Product Name is required!");
+  if (rulesOf(view).requiresName && text::isBlankText(form.name.value_or(""))) {
+    throw InvalidInput("Product Name is required!");
   }
   const std::string type = productType(view, form);
 
@@ -366,7 +335,7 @@ Id CatalogService::saveProduct(CatalogView view, const ProductForm& form, const 
     if (!db_.queryInt("SELECT 1 FROM products WHERE id = ?1", {productId})) {
       throw InvalidInput("Product " + std::to_string(productId) + " not found.");
     }
-    if (view == CatalogView::Inventory) {
+    if (rulesOf(view).keepsProductCode) {
       // The inventory master has no code field: the stored code stays.
       db_.execute(
           "UPDATE products SET name = ?1, category_id = ?2, brand_id = ?3, unit_id = ?4, type = ?5 "
@@ -424,7 +393,7 @@ Id CatalogService::saveProduct(CatalogView view, const ProductForm& form, const 
 void CatalogService::deleteEntity(CatalogView view, const std::string& table, Id id) {
   if (table != "products") checkLookupTable(table);
   db::Transaction tx(db_);
-  if (table == "products" && view == CatalogView::Product) {
+  if (table == "products" && rulesOf(view).softDeletesProducts) {
     db_.execute("UPDATE products SET deleted_at = CURRENT_TIMESTAMP WHERE id = ?1", {id});
   } else {
     db_.execute("DELETE FROM " + table + " WHERE id = ?1", {id});
@@ -456,7 +425,7 @@ Id CatalogService::addLookup(CatalogView view, const std::string& table, const F
 
   db::Transaction tx(db_);
   const Id id = db_.execute(sql, values).lastInsertId;
-  if (view == CatalogView::Inventory && table == "product_attributes") {
+  if (rulesOf(view).attributeKeepsSegment && table == "product_attributes") {
     SegmentInput segment;
     segment.key = attributeSegmentKey(id);
     auto st = db_.prepare("SELECT name FROM product_attributes WHERE id = ?1");
@@ -488,6 +457,9 @@ void CatalogService::updateEntity(const std::string& table, Id id, const Fields&
 
 void CatalogService::syncSkuSegment(const SegmentInput& segment) {
   if (segment.key.empty()) throw InvalidInput("A segment needs its key.");
+  if (segment.len < 0 || segment.len > kMaxSegmentLength) {
+    throw InvalidInput("A segment length must be between 0 and " + std::to_string(kMaxSegmentLength) + ".");
+  }
   upsertSegment(db_, segment);
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/inventory/catalog_types.h"
+#include "core/inventory/catalog_views.h"
 #include "db/database.h"
+#include "ipc/record.h"
 
 namespace tradevane::inventory {
 
@@ -19,16 +21,6 @@ class InvalidInput : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
 };
-
-// Which family of screens is asking:
-// - Catalog: product master and designer, label designer, batch stock entry.
-//   Sorted lookups, every price list and the picture are saved.
-// - Inventory: inventory master and catalogue settings. Storage order, keeps
-//   the SKU segments in step with the attribute types, never touches a
-//   product's code on update.
-// - Product: the POS product list and label station. Type as stored, soft
-//   delete of products.
-enum class CatalogView { Catalog, Inventory, Product };
 
 struct ProductForm {
   std::optional<std::string> name;
@@ -52,7 +44,7 @@ struct SkuInput {
   double discount_percent = 0;
   double overhead_cost = 0;
   std::optional<std::string> digital_file_url;
-  std::optional<std::string> image;
+  ipc::LongText image;  // may be a picture as a data URL
   std::optional<std::string> tax_type;
   std::optional<std::string> discount_type;
   std::optional<std::string> overhead_type;
@@ -62,8 +54,8 @@ struct SkuInput {
 struct SegmentInput {
   std::string key;
   std::optional<std::string> label;
-  std::int64_t len = 0;
-  std::int64_t pos = 0;
+  int len = 0;  // 0..kMaxSegmentLength
+  int pos = 0;
   bool enabled = true;
 };
 

@@ -44,6 +44,9 @@ struct AttributeOption {
   std::optional<std::string> code;
 };
 
+// The longest SKU segment a code may take; longer ones are refused.
+inline constexpr int kMaxSegmentLength = 64;
+
 // One row of sku_config. len and pos are read as integers (0 when the stored
 // value is not a number).
 struct SkuSegment {

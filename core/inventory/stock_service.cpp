@@ -1,5 +1,6 @@
 #include "core/inventory/stock_service.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -17,6 +18,29 @@ std::string nowMillis() {
 
 void requireNumber(double value, const char* what) {
   if (!std::isfinite(value)) throw InvalidInput(std::string(what) + " must be a number.");
+}
+
+// Sane bounds for what a shop moves and pays: anything past them is a typing
+// slip or an attack on the figures, never stock.
+constexpr double kMaxQuantity = 1e9;
+constexpr double kMaxAmount = 1e12;
+
+void requireQuantity(double value, bool positive) {
+  requireNumber(value, "Quantity");
+  if (positive && value <= 0) throw InvalidInput("Quantity must be greater than 0.");
+  if (std::fabs(value) > kMaxQuantity) throw InvalidInput("Quantity must be at most 1000000000.");
+}
+
+void requireAmount(double value, const char* what) {
+  requireNumber(value, what);
+  if (value < 0) throw InvalidInput(std::string(what) + " cannot be negative.");
+  if (value > kMaxAmount) throw InvalidInput(std::string(what) + " must be at most 1000000000000.");
+}
+
+std::string figure(double value) {
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, cleanDecimal(value));
+  return std::string(buffer, written.ptr);
 }
 
 bool isIsoDate(const std::string& text) {
@@ -43,20 +67,6 @@ Id insertMovement(db::Database& db, Id skuId, Id branchId, const char* type, dou
 }
 
 }  // namespace
-
-void ensureIndexes(db::Database& db) {
-  // The stock list, on-hand checks and the serial pickers read the ledger by
-  // branch and SKU. The ledger index also carries every column the stock
-  // list reads (with its supplier and date filters), so a branch's rows are
-  // summed from the index alone. Cascades from products and options need
-  // their keys indexed.
-  db.executeScript(
-      "CREATE INDEX IF NOT EXISTS idx_stock_branch_sku "
-      "ON stock_transactions(branch_id, sku_id, type, quantity, cost_price, supplier_id, created_at);\n"
-      "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
-      "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
-      "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n");
-}
 
 std::vector<std::string> splitSerials(const std::string& text) {
   std::vector<std::string> out;
@@ -155,8 +165,8 @@ std::vector<std::string> StockService::availableSerials(Id skuId, Id branchId) {
 }
 
 Id StockService::procure(const ProcureLine& line) {
-  requireNumber(line.quantity, "Quantity");
-  requireNumber(line.unitCost, "Unit cost");
+  requireQuantity(line.quantity, true);
+  requireAmount(line.unitCost, "Unit cost");
   const std::vector<std::string> serials = splitSerials(line.serials);
   const std::string expiry = text::trim(line.expiry);
 
@@ -166,7 +176,7 @@ Id StockService::procure(const ProcureLine& line) {
   if (!expiry.empty() && !isRealDate(db_, expiry)) {
     throw InvalidInput("Expiry date must be a date (YYYY-MM-DD).");
   }
-  const double quantity = std::fabs(line.quantity);
+  const double quantity = line.quantity;
   const Id rowId =
       db_.execute(
              "INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, "
@@ -200,7 +210,10 @@ Id StockService::procure(const ProcureLine& line) {
 }
 
 Id StockService::adjust(const AdjustLine& line) {
-  requireNumber(line.quantity, "Quantity");
+  requireQuantity(line.quantity, false);
+  if (line.kind != "adjustment_in" && line.kind != "adjustment_out") {
+    throw InvalidInput("Unknown adjustment kind " + line.kind + ": use adjustment_in or adjustment_out.");
+  }
   const double magnitude = std::fabs(line.quantity);
   const double signedQuantity = line.kind == "adjustment_out" ? -magnitude : magnitude;
   db::Transaction tx(db_);
@@ -212,7 +225,8 @@ Id StockService::adjust(const AdjustLine& line) {
 }
 
 TransferResult StockService::transfer(const TransferLine& line) {
-  requireNumber(line.quantity, "Quantity");
+  // The direction is the branches': a negative count moves its magnitude.
+  requireQuantity(std::fabs(line.quantity), true);
   if (line.fromBranchId == line.toBranchId) {
     throw InvalidInput("Invalid destination branch. You must select a different branch to receive stock.");
   }
@@ -224,6 +238,11 @@ TransferResult StockService::transfer(const TransferLine& line) {
   requireSku(line.skuId);
   requireBranch(line.fromBranchId);
   requireBranch(line.toBranchId);
+  // Stock that is not there cannot leave: the source would go negative.
+  const double available = onHand(line.skuId, line.fromBranchId);
+  if (q > available) {
+    throw InvalidInput("Not enough stock at the source branch: " + figure(available) + " on hand.");
+  }
   result.leavingId = insertMovement(db_, line.skuId, line.fromBranchId, "transfer", -q, result.reference);
   result.arrivingId = insertMovement(db_, line.skuId, line.toBranchId, "transfer", q, result.reference);
   // Only a unit that is at the source branch can leave it.
@@ -241,7 +260,7 @@ TransferResult StockService::transfer(const TransferLine& line) {
 }
 
 Id StockService::quickEntry(const QuickEntry& entry) {
-  requireNumber(entry.quantity, "Quantity");
+  requireQuantity(entry.quantity, false);
   const char* type = nullptr;
   double quantity = entry.quantity;
   if (entry.movementType == "purchase" || entry.movementType == "return") {

@@ -88,10 +88,6 @@ struct TransferResult {
   std::string reference;
 };
 
-// Creates the indexes the ledger reads need (idempotent). Called once per
-// connection, after the migrations.
-void ensureIndexes(db::Database& db);
-
 // Splits a serial text at ",", trims each entry and drops the blank ones.
 std::vector<std::string> splitSerials(const std::string& text);
 

@@ -119,7 +119,19 @@ void CompanyService::save(const Company& c, const std::vector<Branch>& branches)
 }
 
 std::int64_t CompanyService::deleteBranch(std::int64_t id) {
-  return db_.execute("DELETE FROM branches WHERE id = ?1", {id}).rowsAffected;
+  db::Transaction tx(db_);
+  // The ledger, sales and parties keep the branch id without a foreign key:
+  // deleting the branch would leave them pointing at nothing.
+  const bool named = db_.queryInt(
+                            "SELECT EXISTS (SELECT 1 FROM stock_transactions WHERE branch_id = ?1) "
+                            "OR EXISTS (SELECT 1 FROM invoices WHERE branch_id = ?1) "
+                            "OR EXISTS (SELECT 1 FROM users WHERE branch_id = ?1)",
+                            {id})
+                         .value_or(0) != 0;
+  if (named) throw BranchInUse();
+  const std::int64_t removed = db_.execute("DELETE FROM branches WHERE id = ?1", {id}).rowsAffected;
+  tx.commit();
+  return removed;
 }
 
 std::vector<std::string> CompanyService::tableNames() {

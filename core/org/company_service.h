@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "ipc/record.h"
 
 namespace tradevane::org {
 
@@ -19,11 +20,12 @@ struct Company {
   bool is_active = true;
   Text filer_status, currency;
   std::optional<double> default_tax;
-  Text fiscal_year, email, phone, support_phone, website, address, logo;
+  Text fiscal_year, email, phone, support_phone, website, address;
+  ipc::LongText logo;  // may be an image as a data URL
 };
 
 struct Branch {
-  std::int64_t id = 0;
+  std::int64_t id = 0;  // required on the wire
   std::int64_t company_id = 1;
   Text name, code, type, address, city, state, country, postal_code, manager, phone, email, currency;
   std::optional<double> default_tax;
@@ -36,6 +38,15 @@ struct Organisation {
   std::vector<Branch> branches;    // in the order the database returns them
 };
 
+// Refused delete of a branch that records still name.
+class BranchInUse : public ipc::CommandError {
+ public:
+  BranchInUse()
+      : ipc::CommandError(400,
+                          "This branch still has stock movements, invoices or parties and cannot be deleted. "
+                          "Set it to Locked / Offline instead.") {}
+};
+
 class CompanyService {
  public:
   explicit CompanyService(db::Database& db) : db_(db) {}
@@ -45,7 +56,8 @@ class CompanyService {
   // inserted or updated by id; rows not listed are left alone. One
   // transaction: a failure leaves the database as it was.
   void save(const Company& company, const std::vector<Branch>& branches);
-  // Number of rows removed (0 when no branch has that id).
+  // Number of rows removed (0 when no branch has that id). Throws
+  // BranchInUse when stock rows, invoices or parties still name it.
   std::int64_t deleteBranch(std::int64_t id);
   // Names of the tables the program keeps (SQLite's own left out), by name.
   std::vector<std::string> tableNames();

@@ -1,4 +1,5 @@
-#include "core/inventory/inventory_commands.h"
+#include "core/inventory/catalog_commands.h"
+#include "core/inventory/stock_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@ using ipc::Json;
 
 class InventoryCommandsTest : public InventoryTest {
  protected:
-  InventoryCommandsTest() : context_{service_} { registerInventoryCommands(router_, context_); }
+  InventoryCommandsTest() {
+    registerCatalogCommands(router_, service_);
+    registerStockCommands(router_, service_);
+  }
 
   Json call(const std::string& name, const Json& args = Json::object()) { return router_.call(name, args); }
 
@@ -36,7 +40,6 @@ class InventoryCommandsTest : public InventoryTest {
     return out;
   }
 
-  core::CoreContext context_;
   ipc::Router router_;
 };
 
@@ -193,7 +196,7 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
       {"stock.procure", {{"skuId", sku}, {"quantity", "2,5"}, {"branchId", kMain}}, 400, "quantity must be a number"},
       {"stock.procure", {{"skuId", sku}, {"quantity", "0x10"}, {"branchId", kMain}}, 400, "quantity must be a number"},
       {"stock.procure", {{"skuId", sku}, {"quantity", 1}, {"branchId", 9}}, 400, "Unknown branch id 9."},
-      {"stock.procure", {{"skuId", "x"}, {"quantity", 1}, {"branchId", kMain}}, 400, "skuId must be an id"},
+      {"stock.procure", {{"skuId", "x"}, {"quantity", 1}, {"branchId", kMain}}, 400, "skuId must be a whole positive number"},
       {"stock.adjust", {{"skuId", 777}, {"quantity", 1}, {"branchId", kMain}}, 400, "Unknown SKU id 777."},
       {"stock.transfer",
        {{"skuId", sku},
@@ -202,7 +205,24 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
         {"toBranchId", kNorth},
         {"tracking", {{"serials", {"NOPE"}}}}},
        400,
-       "Serial NOPE not found."},
+       "Not enough stock at the source branch: 0 on hand."},
+      {"stock.procure", {{"skuId", sku}, {"quantity", 1e308}, {"branchId", kMain}}, 400,
+       "Quantity must be at most 1000000000."},
+      {"stock.procure", {{"skuId", sku}, {"quantity", 0}, {"branchId", kMain}}, 400, "Quantity must be greater than 0."},
+      {"stock.procure", {{"skuId", sku}, {"quantity", -5}, {"branchId", kMain}}, 400,
+       "Quantity must be greater than 0."},
+      {"stock.procure", {{"skuId", sku}, {"quantity", 1}, {"unitCost", -1e308}, {"branchId", kMain}}, 400,
+       "Unit cost cannot be negative."},
+      {"stock.procure", {{"skuId", sku}, {"quantity", "12abc"}, {"branchId", kMain}}, 400, "quantity must be a number"},
+      {"stock.procure", {{"skuId", "7; DROP TABLE stock_transactions"}, {"quantity", 1}, {"branchId", kMain}}, 400,
+       "skuId must be a whole positive number"},
+      {"stock.procure", {{"skuId", 0}, {"quantity", 1}, {"branchId", kMain}}, 400,
+       "skuId must be a whole positive number"},
+      {"stock.procure", {{"skuId", sku}, {"branchId", kMain}}, 400, "missing argument: quantity"},
+      {"stock.adjust", {{"skuId", sku}, {"quantity", 1}, {"kind", "bogus_kind"}, {"branchId", kMain}}, 400,
+       "Unknown adjustment kind bogus_kind: use adjustment_in or adjustment_out."},
+      {"catalog.adjustStock", {{"skuId", sku}, {"quantity", -1e300}, {"movementType", "adjustment"}, {"branchId", kMain}},
+       400, "Quantity must be at most 1000000000."},
       {"stock.transfer",
        {{"skuId", sku}, {"quantity", 1}, {"fromBranchId", kMain}, {"toBranchId", kMain}},
        400,
@@ -233,9 +253,62 @@ TEST_F(InventoryCommandsTest, TypedQuantitiesAndCostsAreReadAsDecimals) {
   EXPECT_EQ(list["stockList"][0]["cost_price"].dump(), "12.35");
 }
 
+TEST_F(InventoryCommandsTest, SaveProductNeedsItsSkuList) {
+  const Id product = addProduct("Phone", {"PH-1", "PH-2"});
+  const Json form = {{"name", "Phone"}};
+  for (const Json& args : {Json{{"view", "catalog"}, {"form", form}, {"editId", product}},
+                           Json{{"view", "catalog"}, {"form", form}, {"editId", product}, {"skus", nullptr}}}) {
+    EXPECT_EQ(failure("catalog.saveProduct", args), std::make_pair(400, std::string("missing argument: skus")))
+        << args.dump();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE product_id = ?1", {product}), 2);
+  }
+  // Only an explicit empty list removes the SKUs.
+  call("catalog.saveProduct", {{"view", "catalog"}, {"form", form}, {"editId", product}, {"skus", Json::array()}});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE product_id = ?1", {product}), 0);
+}
+
+TEST_F(InventoryCommandsTest, CatalogueInputIsCheckedAtTheEdge) {
+  const std::string huge(1'000'000, 'x');
+  struct Case {
+    const char* command;
+    Json args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"catalog.saveProduct",
+       {{"view", "catalog"}, {"form", {{"name", "\xC2\xA0\xE3\x80\x80 "}}}, {"skus", Json::array()}},
+       "Product Name is required!"},
+      {"catalog.saveProduct",
+       {{"view", "catalog"}, {"form", {{"name", huge}}}, {"skus", Json::array()}},
+       "name is too long (at most 4000 characters)"},
+      {"catalog.syncSkuSegment",
+       {{"segment", {{"id", "brand"}, {"len", 2000000000}, {"pos", 1}, {"enabled", true}}}},
+       "A segment length must be between 0 and 64."},
+      {"catalog.syncSkuSegment",
+       {{"segment", {{"id", "brand"}, {"len", -1}, {"pos", 1}, {"enabled", true}}}},
+       "A segment length must be between 0 and 64."},
+      {"catalog.deleteEntity", {{"view", "catalog"}, {"table", "brands"}, {"id", "1 OR 1=1"}},
+       "id must be a whole positive number"},
+  };
+  const auto before = count("SELECT COUNT(*) FROM products") + count("SELECT COUNT(*) FROM sku_config");
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure(c.command, c.args), std::make_pair(400, c.message)) << c.command;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products") + count("SELECT COUNT(*) FROM sku_config"), before);
+}
+
+TEST_F(InventoryCommandsTest, AStoredHugeSegmentLengthIsCutToTheLimit) {
+  // Written around the screens, say through the SQL console.
+  db().execute("UPDATE sku_config SET segment_length = 2000000000, is_active = 1 WHERE segment_key = 'product'");
+  const Json code = call("catalog.composeSkuCode", {{"form", {{"product_code", "7"}}}});
+  EXPECT_LE(code["sku"].get<std::string>().size(), 64u * 6);
+  EXPECT_NE(code["sku"].get<std::string>().find(std::string(63, '0') + "7"), std::string::npos);
+}
+
 TEST_F(InventoryCommandsTest, RegisteredThroughTheCoreCommands) {
   ipc::Router router;
-  core::registerCoreCommands(router, context_);
+  core::CoreContext context{service_};
+  core::registerCoreCommands(router, context);
   for (const char* name :
        {"catalog.refreshData", "catalog.saveProduct", "catalog.deleteEntity", "catalog.addLookup",
         "catalog.updateEntity", "catalog.syncSkuSegment", "stock.refreshInventory", "stock.procure", "stock.adjust",

@@ -19,8 +19,8 @@ class InventoryTest : public ::testing::Test {
  protected:
   InventoryTest() : service_(dir_.path()) {
     service_.registerMigrations(db::kPosDb, db::posMigrations());
+    service_.registerIndexes(db::kPosDb, db::posIndexes());
     db_ = service_.get(db::kPosDb);
-    ensureIndexes(*db_);
     db().execute("INSERT INTO companies (id, name) VALUES (1, 'Shop')");
     for (const char* name : {"Main", "North", "South"}) {
       db().execute("INSERT INTO branches (company_id, name) VALUES (1, ?1)", {std::string(name)});

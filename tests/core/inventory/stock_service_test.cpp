@@ -57,7 +57,7 @@ class StockServiceTest : public InventoryTest {
 };
 
 TEST_F(StockServiceTest, ProcureRecordsTheReceipt) {
-  const Id row = stock().procure(receipt(phone, -5, 12.5));
+  const Id row = stock().procure(receipt(phone, 5, 12.5));
   auto st = db().prepare(
       "SELECT sku_id, user_id, branch_id, supplier_id, type, quantity, cost_price, reference, is_synced, "
       "created_at IS NOT NULL, batch_id, source_type, related_branch_id FROM stock_transactions WHERE id = ?1");
@@ -68,7 +68,7 @@ TEST_F(StockServiceTest, ProcureRecordsTheReceipt) {
   EXPECT_EQ(st.getInt(2), kMain);
   EXPECT_EQ(st.getInt(3), kVendor);
   EXPECT_EQ(st.getText(4), "in");
-  EXPECT_EQ(st.getDouble(5), 5);  // -5 records +5
+  EXPECT_EQ(st.getDouble(5), 5);
   EXPECT_EQ(st.getDouble(6), 12.5);
   EXPECT_EQ(st.getText(7), "BILL-7");
   EXPECT_EQ(st.getInt(8), 0);
@@ -117,6 +117,11 @@ TEST_F(StockServiceTest, RefusedReceiptsWriteNothing) {
       {"unknown branch", receipt(phone, 1, 10, 77)},
       {"quantity not a number", receipt(phone, std::numeric_limits<double>::quiet_NaN())},
       {"cost not a number", receipt(phone, 1, std::numeric_limits<double>::infinity())},
+      {"negative quantity", receipt(phone, -5)},
+      {"zero quantity", receipt(phone, 0)},
+      {"quantity past any stock", receipt(phone, 1e308)},
+      {"negative cost", receipt(phone, 1, -1e308)},
+      {"cost past any price", receipt(phone, 1, 1e300)},
       {"expiry not a date", receipt(phone, 1, 10, kMain, "", "31/01/2027")},
       {"expiry not on the calendar", receipt(phone, 1, 10, kMain, "", "2027-02-30")},
   };
@@ -136,8 +141,7 @@ TEST_F(StockServiceTest, AdjustSignsByKind) {
                                          {-3, "adjustment_out", -3},
                                          {5, "adjustment_in", 5},
                                          {-5, "adjustment_in", 5},
-                                         {0, "adjustment_in", 0},
-                                         {2, "anything", 2}}) {
+                                         {0, "adjustment_in", 0}}) {
     const Id row = stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"});
     auto st = db().prepare(
         "SELECT type, quantity, branch_id, reference, user_id, is_synced FROM stock_transactions "
@@ -151,6 +155,29 @@ TEST_F(StockServiceTest, AdjustSignsByKind) {
     EXPECT_EQ(st.getInt(4), 1);
     EXPECT_EQ(st.getInt(5), 0);
   }
+}
+
+TEST_F(StockServiceTest, AdjustRefusesUnknownKindsAndHugeCounts) {
+  const std::string before = ledgerState();
+  struct Case {
+    double quantity;
+    const char* kind;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {2, "bogus_kind", "Unknown adjustment kind bogus_kind: use adjustment_in or adjustment_out."},
+           {2, "", "Unknown adjustment kind : use adjustment_in or adjustment_out."},
+           {-1e300, "adjustment_out", "Quantity must be at most 1000000000."},
+       }) {
+    try {
+      stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"});
+      ADD_FAILURE() << c.kind << ": accepted";
+    } catch (const InvalidInput& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_THROW(stock().quickEntry({phone, -1e300, "adjustment", kMain}), InvalidInput);
+  EXPECT_EQ(ledgerState(), before);
 }
 
 TEST_F(StockServiceTest, OnHandAfterMixedMovements) {
@@ -316,6 +343,11 @@ TEST_F(StockServiceTest, RefusedTransfersWriteNothing) {
       {"unknown destination", {phone, 1, kMain, 42, "T", {}}, "Unknown branch id 42."},
       {"unknown SKU", {4242, 1, kMain, kNorth, "T", {}}, "Unknown SKU id 4242."},
       {"quantity not a number", {phone, std::nan(""), kMain, kNorth, "T", {}}, "Quantity must be a number."},
+      {"nothing to move", {phone, 0, kMain, kNorth, "T", {}}, "Quantity must be greater than 0."},
+      {"more than the source holds", {phone, 7, kMain, kNorth, "T", {}},
+       "Not enough stock at the source branch: 6 on hand."},
+      {"more than the source holds, given negative", {phone, -6.5, kMain, kNorth, "T", {}},
+       "Not enough stock at the source branch: 6 on hand."},
   };
   for (const auto& c : cases) {
     try {

@@ -199,3 +199,62 @@ TEST_F(CompanyServiceTest, CommandsSpeakInScreenRecords) {
 
 }  // namespace
 }  // namespace tradevane::org
+
+namespace tradevane::org {
+namespace {
+
+TEST_F(CompanyServiceTest, IdsAndNumbersAreReadStrictly) {
+  ipc::Router router;
+  registerCompanyCommands(router, databases_);
+  router.call("company.save", {{"company", {{"name", "Shop"}}},
+                               {"branches", ipc::Json::array({{{"id", 7}, {"name", "Seven"}}})}});
+  const auto failure = [&](const char* command, const ipc::Json& args) {
+    try {
+      router.call(command, args);
+    } catch (const ipc::CommandError& e) {
+      return std::make_pair(e.status(), std::string(e.what()));
+    }
+    return std::make_pair(0, std::string());
+  };
+  struct Case {
+    const char* command;
+    ipc::Json args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"company.deleteBranch", {{"id", "7; DROP TABLE branches"}}, "id must be a whole positive number"},
+      {"company.deleteBranch", {{"id", ""}}, "id must be a whole positive number"},
+      {"company.deleteBranch", {{"id", 0}}, "id must be a whole positive number"},
+      {"company.deleteBranch", {{"id", 7.5}}, "id must be a whole positive number"},
+      {"company.save",
+       {{"company", {{"name", "Shop"}}}, {"branches", ipc::Json::array({{{"id", "abc"}, {"name", "X"}}})}},
+       "id must be a whole positive number"},
+      {"company.save", {{"company", {{"name", "Shop"}, {"default_tax", "12abc"}}}}, "default_tax must be a number"},
+      {"company.save", {{"company", {{"name", "Shop"}, {"is_active", "maybe"}}}}, "is_active must be true or false"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure(c.command, c.args), std::make_pair(400, std::string(c.message))) << c.args.dump();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM branches WHERE id = 7"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM branches WHERE id = 0"), 0);
+  // Ids sent as digits, as text fields hold them, still work.
+  EXPECT_EQ(router.call("company.deleteBranch", {{"id", "7"}}), 1);
+}
+
+TEST_F(CompanyServiceTest, ABranchThatRecordsNameIsNotDeleted) {
+  Company shop;
+  shop.name = "Shop";
+  service().save(shop, {branch(1, "Main"), branch(2, "Ledger"), branch(3, "Sales"), branch(4, "People")});
+  db().execute("INSERT INTO product_skus (id, sku) VALUES (1, 'A')");
+  db().execute("INSERT INTO stock_transactions (sku_id, branch_id, type, quantity) VALUES (1, 2, 'in', 1)");
+  db().execute("INSERT INTO invoices (invoice_no, branch_id) VALUES ('MB00001', 3)");
+  db().execute("INSERT INTO users (name, branch_id) VALUES ('Ali', 4)");
+  for (std::int64_t id : {2, 3, 4}) {
+    EXPECT_THROW(service().deleteBranch(id), BranchInUse) << id;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM branches"), 4);
+  EXPECT_EQ(service().deleteBranch(1), 1);
+}
+
+}  // namespace
+}  // namespace tradevane::org

@@ -247,7 +247,7 @@ TEST_F(CompanyServiceTest, ABranchThatRecordsNameIsNotDeleted) {
   service().save(shop, {branch(1, "Main"), branch(2, "Ledger"), branch(3, "Sales"), branch(4, "People")});
   db().execute("INSERT INTO product_skus (id, sku) VALUES (1, 'A')");
   db().execute("INSERT INTO stock_transactions (sku_id, branch_id, type, quantity) VALUES (1, 2, 'in', 1)");
-  db().execute("INSERT INTO invoices (invoice_no, branch_id) VALUES ('MB00001', 3)");
+  db().execute("INSERT INTO invoices (invoice_no, invoice_date, branch_id) VALUES ('MB00001', '2026-12-15', 3)");
   db().execute("INSERT INTO users (name, branch_id) VALUES ('Ali', 4)");
   for (std::int64_t id : {2, 3, 4}) {
     EXPECT_THROW(service().deleteBranch(id), BranchInUse) << id;

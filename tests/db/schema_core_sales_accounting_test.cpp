@@ -21,6 +21,7 @@
 #include "db/database.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
+#include "support/migrated_pos.h"
 
 namespace tradevane::db {
 namespace {
@@ -243,51 +244,22 @@ std::vector<std::string> tableNames() {
   return names;
 }
 
-fs::path makeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tradevane-schema-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 class PosSchemaTest : public ::testing::Test {
  protected:
   // Migrating from scratch takes a while, so the suite migrates one database
   // through the service and every test starts from a copy of that file.
   static void SetUpTestSuite() {
-    if (!templateDir_.empty()) return;
-    templateDir_ = makeTempDir();
-    ASSERT_FALSE(templateDir_.empty());
-    DatabaseService svc(templateDir_);
-    svc.registerMigrations(kPosDb, posMigrations());
-    svc.get();
-    svc.close(std::nullopt);
+    if (!template_) template_ = new test::MigratedPos();
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!templateDir_.empty()) fs::remove_all(templateDir_, ec);
-    templateDir_.clear();
+    delete template_;
+    template_ = nullptr;
   }
 
-  void SetUp() override {
-    ASSERT_FALSE(templateDir_.empty());
-    dir_ = makeTempDir();
-    ASSERT_FALSE(dir_.empty());
-    for (const auto& entry : fs::directory_iterator(templateDir_))
-      fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    svc_ = std::make_unique<DatabaseService>(dir_);
-    // Every migration is already recorded in the copy; the runner only checks.
-    svc_->registerMigrations(kPosDb, posMigrations());
-    db_ = svc_->get();
-    ASSERT_TRUE(db_);
-  }
-  void TearDown() override {
-    db_.reset();
-    svc_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { pos_ = test::MigratedPos::copyOf(*template_); }
+  void TearDown() override { pos_.reset(); }
 
-  Database& db() { return *db_; }
+  Database& db() { return pos_->db(); }
 
   // The extended result code of a failed statement, or 0 when it ran.
   int codeOf(const std::string& sql, const std::vector<Value>& values = {}) {
@@ -317,10 +289,8 @@ class PosSchemaTest : public ::testing::Test {
     return nullptr;
   }
 
-  static inline fs::path templateDir_;
-  fs::path dir_;
-  std::unique_ptr<DatabaseService> svc_;
-  std::shared_ptr<Database> db_;
+  static inline test::MigratedPos* template_ = nullptr;
+  std::unique_ptr<test::MigratedPos> pos_;
   std::vector<Migration> migrations_;
 };
 
@@ -814,18 +784,18 @@ TEST_F(PosSchemaTest, SelectReadsFlagsByDeclaredType) {
       "INSERT INTO companies (id, name, is_active) VALUES (1, 'Shop', 1), (2, 'Closed', 0);"
       "INSERT INTO users (id, name, is_active) VALUES (1, 'Asad', 1), (2, 'Gone', 0);"
       "INSERT INTO user_roles (id, name, company_id) VALUES (1, 'Wholesale', 'customer');");
-  auto companies = svc_->select(kPosDb, "SELECT is_active FROM companies ORDER BY id", Json::array());
+  auto companies = pos_->service().select(kPosDb, "SELECT is_active FROM companies ORDER BY id", Json::array());
   ASSERT_EQ(companies.size(), 2u);
   EXPECT_EQ(companies[0]["is_active"], Json(true));
   EXPECT_EQ(companies[1]["is_active"], Json(false));
 
-  auto users = svc_->select(kPosDb, "SELECT is_active FROM users ORDER BY id", Json::array());
+  auto users = pos_->service().select(kPosDb, "SELECT is_active FROM users ORDER BY id", Json::array());
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[0]["is_active"], Json(1));
   EXPECT_EQ(users[1]["is_active"], Json(0));
   EXPECT_TRUE(users[0]["is_active"].is_number_integer());
 
-  auto roles = svc_->select(kPosDb, "SELECT company_id FROM user_roles", Json::array());
+  auto roles = pos_->service().select(kPosDb, "SELECT company_id FROM user_roles", Json::array());
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(roles[0]["company_id"], Json("customer"));
 }

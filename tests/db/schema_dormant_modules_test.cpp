@@ -22,29 +22,17 @@
 #include "db/database.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
-#include "support/temp_dir.h"
+#include "support/migrated_pos.h"
 
 namespace tradevane::db {
 namespace {
 
-using test::TempDir;
-
 // One freshly migrated pos.db shared by every test here. Tests that write run
 // inside a transaction that is never committed, so each case starts from the
 // empty tables.
-struct MigratedPos {
-  TempDir dir;
-  DatabaseService service{dir.path()};
-  std::shared_ptr<Database> db;
-  MigratedPos() {
-    service.registerMigrations(kPosDb, posMigrations());
-    db = service.get();
-  }
-};
-
 Database& pos() {
-  static auto migrated = std::make_unique<MigratedPos>();
-  return *migrated->db;
+  static auto migrated = std::make_unique<test::MigratedPos>();
+  return migrated->db();
 }
 
 // The message of the error a statement raises, or "" when it succeeds.
@@ -841,7 +829,7 @@ TEST_P(DormantMigrationOwnership, ScriptAloneCreatesExactlyItsObjects) {
                             [&](const Migration& m) { return m.version == expected.version; });
   ASSERT_NE(found, all.end()) << "no migration " << expected.version;
 
-  TempDir dir;
+  test::TempDir dir;
   Database db(dir.path() / "alone.db");
   runMigrations(db, {*found});
   EXPECT_EQ(schemaNames(db, "table"), expected.tables);

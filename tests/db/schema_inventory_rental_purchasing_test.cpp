@@ -21,45 +21,13 @@
 #include "db/database.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
+#include "support/migrated_pos.h"
 
 namespace tradevane::db {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path makeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tv-schema-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::path(made);
-}
-
-// A pos.db freshly migrated through the database service, in its own folder.
-struct MigratedDb {
-  fs::path dir = makeTempDir();
-  std::unique_ptr<DatabaseService> service;
-  std::shared_ptr<Database> db;
-
-  MigratedDb() { open(); }
-  ~MigratedDb() {
-    db.reset();
-    service.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  void open() {
-    service = std::make_unique<DatabaseService>(dir);
-    service->registerMigrations(kPosDb, posMigrations());
-    db = service->get();
-  }
-  // Closes everything and loads the same file again as a new run would.
-  void reopen() {
-    db.reset();
-    service->close(std::nullopt);
-    service.reset();
-    open();
-  }
-};
 
 // ---------------------------------------------------------------------------
 // Expected shape of each table.
@@ -528,17 +496,17 @@ int resultOf(Database& db, const std::string& sql) {
 
 class TableShapeTest : public ::testing::TestWithParam<TableSpec> {
  protected:
-  static void SetUpTestSuite() { fresh_ = new MigratedDb(); }
+  static void SetUpTestSuite() { fresh_ = new test::MigratedPos(); }
   static void TearDownTestSuite() {
     delete fresh_;
     fresh_ = nullptr;
   }
-  static Database& db() { return *fresh_->db; }
+  static Database& db() { return fresh_->db(); }
 
-  static MigratedDb* fresh_;
+  static test::MigratedPos* fresh_;
 };
 
-MigratedDb* TableShapeTest::fresh_ = nullptr;
+test::MigratedPos* TableShapeTest::fresh_ = nullptr;
 
 TEST_P(TableShapeTest, ColumnsInOrder) {
   const TableSpec& spec = GetParam();
@@ -600,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(PosDb, TableShapeTest, ::testing::ValuesIn(tableSpecs()
 // The migration scripts alone, without anything the program may add after
 // migrating, create exactly the listed indexes on these tables.
 TEST(PosDbIndexes, MigrationsCreateExactlyTheListedIndexes) {
-  const fs::path dir = makeTempDir();
+  const test::TempDir dir;
   {
     Database db(dir / "pos.db");
     runMigrations(db, posMigrations());
@@ -616,7 +584,6 @@ TEST(PosDbIndexes, MigrationsCreateExactlyTheListedIndexes) {
       EXPECT_EQ(onInvoices[name], cols) << name;
     }
   }
-  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,39 +633,39 @@ const std::vector<SeedRow> kCoreSegments = {
 };
 
 TEST(PosDbSeed, FreshDatabaseHasTheThreeCoreSkuSegments) {
-  MigratedDb m;
-  EXPECT_EQ(skuSegments(*m.db), kCoreSegments);
+  test::MigratedPos m;
+  EXPECT_EQ(skuSegments(m.db()), kCoreSegments);
 }
 
 TEST(PosDbSeed, LoadingAgainDoesNotDuplicateTheSegments) {
-  MigratedDb m;
+  test::MigratedPos m;
   m.reopen();
-  EXPECT_EQ(skuSegments(*m.db), kCoreSegments);
+  EXPECT_EQ(skuSegments(m.db()), kCoreSegments);
 }
 
 // The catalogue and purchasing scripts only create what is missing and seed
 // with OR IGNORE, so running them over a migrated database changes nothing.
 TEST(PosDbSeed, RerunningTheCreateScriptsChangesNothing) {
-  MigratedDb m;
+  test::MigratedPos m;
   auto schemaText = [&] {
     std::string all;
-    auto st = m.db->prepare("SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY name");
+    auto st = m.db().prepare("SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY name");
     while (st.step()) all += st.getText(0) + "\n";
     return all;
   };
   const std::string before = schemaText();
-  m.db->executeScript(scriptOf(202602141115009));
-  m.db->executeScript(scriptOf(202602141140014));
+  m.db().executeScript(scriptOf(202602141115009));
+  m.db().executeScript(scriptOf(202602141140014));
   EXPECT_EQ(schemaText(), before);
-  EXPECT_EQ(skuSegments(*m.db), kCoreSegments);
+  EXPECT_EQ(skuSegments(m.db()), kCoreSegments);
 }
 
 TEST(PosDbSeed, EditedSegmentsSurviveASecondSeed) {
-  MigratedDb m;
-  m.db->executeScript("UPDATE sku_config SET segment_length = 4, is_active = 0 WHERE segment_key = 'brand'");
-  m.db->executeScript(scriptOf(202602141115009));
-  EXPECT_EQ(count(*m.db, "SELECT COUNT(*) FROM sku_config"), 3);
-  EXPECT_EQ(count(*m.db, "SELECT segment_length * 10 + is_active FROM sku_config WHERE segment_key = 'brand'"), 40);
+  test::MigratedPos m;
+  m.db().executeScript("UPDATE sku_config SET segment_length = 4, is_active = 0 WHERE segment_key = 'brand'");
+  m.db().executeScript(scriptOf(202602141115009));
+  EXPECT_EQ(count(m.db(), "SELECT COUNT(*) FROM sku_config"), 3);
+  EXPECT_EQ(count(m.db(), "SELECT segment_length * 10 + is_active FROM sku_config WHERE segment_key = 'brand'"), 40);
 }
 
 // ---------------------------------------------------------------------------
@@ -731,11 +698,11 @@ constexpr int kPrimaryKey = SQLITE_CONSTRAINT_PRIMARYKEY;
 
 class PosDbConstraints : public ::testing::Test {
  protected:
-  MigratedDb m;
+  test::MigratedPos m;
 };
 
 TEST_F(PosDbConstraints, Catalogue) {
-  runCases(*m.db, {
+  runCases(m.db(), {
       {"two SKUs with the same code", "INSERT INTO product_skus (sku) VALUES ('ABC-01')",
        "INSERT INTO product_skus (sku) VALUES ('ABC-01')", kUnique},
       {"SKU codes differing in case", "INSERT INTO product_skus (sku) VALUES ('abc-01')",
@@ -787,7 +754,7 @@ TEST_F(PosDbConstraints, Catalogue) {
 }
 
 TEST_F(PosDbConstraints, StockLedger) {
-  runCases(*m.db, {
+  runCases(m.db(), {
       {"stock row of type in", "",
        "INSERT INTO stock_transactions (sku_id, branch_id, type, quantity) VALUES (1, 1, 'in', 5)", kOk},
       {"stock row of type out", "",
@@ -856,7 +823,7 @@ TEST_F(PosDbConstraints, StockLedger) {
 }
 
 TEST_F(PosDbConstraints, Purchasing) {
-  runCases(*m.db, {
+  runCases(m.db(), {
       {"supplier without a name", "", "INSERT INTO suppliers (name) VALUES (NULL)", kNotNull},
       {"order without a date", "", "INSERT INTO purchase_orders (reference) VALUES ('PO-000001')", kNotNull},
       {"order status draft", "", "INSERT INTO purchase_orders (order_date, status) VALUES ('2026-03-01', 'draft')",
@@ -920,7 +887,7 @@ TEST_F(PosDbConstraints, Purchasing) {
 }
 
 TEST_F(PosDbConstraints, Rentals) {
-  runCases(*m.db, {
+  runCases(m.db(), {
       {"two assets without an identifier", "INSERT INTO rental_assets (name) VALUES ('Car A')",
        "INSERT INTO rental_assets (name) VALUES ('Car B')", kOk},
       {"two assets with one identifier",
@@ -1039,7 +1006,7 @@ TEST_F(PosDbConstraints, CascadingDeletes) {
         {"SELECT sku_id FROM sku_variant_map", 2},
         {"SELECT COUNT(*) FROM product_skus", 2}}},
   };
-  Database& db = *m.db;
+  Database& db = m.db();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     db.executeScript("SAVEPOINT cascade_case");
@@ -1079,7 +1046,7 @@ TEST_F(PosDbConstraints, IdReuseAfterDeletingTheNewestRow) {
       {"purchase_order_items", "INSERT INTO purchase_order_items (quantity) VALUES (1)", false},
       {"suppliers", "INSERT INTO suppliers (name) VALUES ('S')", false},
   };
-  Database& db = *m.db;
+  Database& db = m.db();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     db.executeScript(c.insert);
@@ -1100,7 +1067,7 @@ TEST_F(PosDbConstraints, IdReuseAfterDeletingTheNewestRow) {
 // Defaults a plain insert picks up.
 
 TEST_F(PosDbConstraints, DefaultsOfAPlainInsert) {
-  Database& db = *m.db;
+  Database& db = m.db();
   struct DefaultCase {
     const char* insert;
     const char* check;  // a query returning 1 when every default is as expected
@@ -1148,12 +1115,12 @@ TEST_F(PosDbConstraints, DefaultsOfAPlainInsert) {
 // The invoice type that the traceability step adds.
 
 TEST(PosDbInvoiceType, InvoicesEndWithATypeThatDefaultsToSale) {
-  MigratedDb m;
-  const auto cols = columnsOf(*m.db, "invoices");
+  test::MigratedPos m;
+  const auto cols = columnsOf(m.db(), "invoices");
   ASSERT_FALSE(cols.empty());
   EXPECT_EQ(cols.back(), (Column{"invoice_type", "TEXT", 0, std::string("'sale'"), 0}));
-  m.db->executeScript("INSERT INTO invoices (invoice_date) VALUES ('2026-03-01T10:00:00.000Z')");
-  auto st = m.db->prepare("SELECT invoice_type FROM invoices");
+  m.db().executeScript("INSERT INTO invoices (invoice_date) VALUES ('2026-03-01T10:00:00.000Z')");
+  auto st = m.db().prepare("SELECT invoice_type FROM invoices");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.getText(0), "sale");
 }

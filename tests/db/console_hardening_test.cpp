@@ -117,10 +117,15 @@ TEST_F(ConsoleTest, RefusesWhatWouldReachOutsidePosDbOrCrashTheProcess) {
     std::string text;
   };
   const std::string refused = "error returned from database: (code: 23) not authorized";
+  const auto refusedFunction = [](const std::string& name) {
+    return "error returned from database: (code: 1) not authorized to use function: " + name;
+  };
   const Case cases[] = {
-      {"tokenizer address", true, "SELECT fts3_tokenizer('simple') AS p", {}, refused},
-      {"tokenizer from a literal", true, "SELECT fts3_tokenizer('evil', x'4141414141414141')", {}, refused},
-      {"tokenizer from a bound blob", true, "SELECT fts3_tokenizer('evil', $1)", {pointerBytes}, refused},
+      {"tokenizer address", true, "SELECT fts3_tokenizer('simple') AS p", {}, refusedFunction("fts3_tokenizer")},
+      {"tokenizer from a literal", true, "SELECT fts3_tokenizer('evil', x'4141414141414141')", {},
+       refusedFunction("fts3_tokenizer")},
+      {"tokenizer from a bound blob", true, "SELECT fts3_tokenizer('evil', $1)", {pointerBytes},
+       refusedFunction("fts3_tokenizer")},
       {"table on the planted tokenizer", false, "CREATE VIRTUAL TABLE f USING fts3(body, tokenize=evil)", {},
        "error returned from database: (code: 1) unknown tokenizer: evil"},
       {"attach a path", false, "ATTACH '" + outside + "' AS other", {}, refused},
@@ -128,14 +133,19 @@ TEST_F(ConsoleTest, RefusesWhatWouldReachOutsidePosDbOrCrashTheProcess) {
       {"attach a bound name", false, "ATTACH $1 AS other", {outside}, refused},
       {"attach a temporary database", false, "ATTACH '' AS scratch", {}, refused},
       {"detach", false, "DETACH other", {}, refused},
-      {"vacuum into", false, "VACUUM INTO '" + outside + "'", {}, refused},
-      {"load_extension", true, "SELECT load_extension('libm.so.6')", {}, refused},
+      {"vacuum into", false, "VACUUM INTO '" + outside + "'", {},
+       "error returned from database: (code: 23) authorization denied"},
+      {"load_extension", true, "SELECT load_extension('libm.so.6')", {}, refusedFunction("load_extension")},
       {"writable_schema on", false, "PRAGMA writable_schema = ON", {}, refused},
       {"writable_schema then a schema edit", false,
        "PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = 'garbage' WHERE name = 't'", {}, refused},
       {"schema edit", false, "UPDATE sqlite_master SET sql = 'garbage' WHERE name = 't'", {},
        "error returned from database: (code: 1) table sqlite_master may not be modified"},
-      {"schema_version", false, "PRAGMA schema_version = 99", {}, ""},
+      {"journal off", false, "PRAGMA journal_mode = OFF", {}, ""},
+      {"shadow table edit", false,
+       "CREATE VIRTUAL TABLE notes USING fts5(body); INSERT INTO notes VALUES ('some words');"
+       "UPDATE notes_data SET block = x'00'",
+       {}, "error returned from database: (code: 1) table notes_data may not be modified"},
       {"trusted_schema on", false, "PRAGMA trusted_schema = ON", {}, refused},
       {"temp files elsewhere", false, "PRAGMA temp_store_directory = '" + dir.path().string() + "'", {}, refused},
   };
@@ -143,7 +153,7 @@ TEST_F(ConsoleTest, RefusesWhatWouldReachOutsidePosDbOrCrashTheProcess) {
     SCOPED_TRACE(c.what);
     const Outcome out = c.isSelect ? select(c.query, c.values) : execute(c.query, c.values);
     if (c.text.empty()) {
-      // Accepted but without effect: defensive mode ignores it.
+      // Accepted but without effect: defensive mode ignores it (checked below).
       EXPECT_EQ(out.status, 200) << out.text;
     } else {
       EXPECT_EQ(out.status, 400);
@@ -152,6 +162,9 @@ TEST_F(ConsoleTest, RefusesWhatWouldReachOutsidePosDbOrCrashTheProcess) {
   }
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_EQ(select("PRAGMA database_list").result.size(), 1u);
+  EXPECT_EQ(select("PRAGMA journal_mode").result, Json::parse(R"([{"journal_mode":"wal"}])"));
+  EXPECT_EQ(select("SELECT body FROM notes WHERE notes MATCH 'words'").result,
+            Json::parse(R"([{"body":"some words"}])"));
   expectPosDbIntact();
 }
 
@@ -235,8 +248,6 @@ TEST_F(ConsoleTest, TheResultIsCapped) {
       {"SELECT printf('%.4000c', 'x') AS t", 200, ""},
       {"SELECT printf('%.5000c', 'x') AS t", 400, tooBig},
       {"SELECT printf('%.600c', 'x') AS t FROM t, (" + rows(8) + ")", 400, tooBig},
-      {"SELECT printf('%.2000000000c', 'x') AS t", 400,
-       "error returned from database: (code: 18) string or blob too big"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -278,7 +289,7 @@ TEST_F(ConsoleTest, AStatementPastTheTimeLimitIsStopped) {
               300000);
     tx.commit();
   }
-  EXPECT_EQ(db->queryInt("SELECT count(*) FROM t WHERE name = 'business'"), 1);
+  EXPECT_EQ(db->execute("DELETE FROM t WHERE name = 'business'").rowsAffected, 1);
   expectPosDbIntact();
 }
 
@@ -329,6 +340,7 @@ TEST_F(ConsoleTest, ErrorsTheInputCausedAre400AndFaultsStay500) {
       {"SELECT $1, $2", {1}, 400, "no value for parameter $2 (1 value given)"},
       {"SELEKT 1", {}, 400, "error returned from database: (code: 1) near \"SELEKT\": syntax error"},
       {"SELECT * FROM nowhere", {}, 400, "error returned from database: (code: 1) no such table: nowhere"},
+      {"SELECT zeroblob(2000000000)", {}, 400, "error returned from database: (code: 18) string or blob too big"},
       // The file may not grow: that is the machine's limit, not the caller's.
       {"PRAGMA max_page_count = 1; INSERT INTO t (name) SELECT printf('%.100000c', 'x')", {}, 500,
        "error returned from database: (code: 13) database or disk is full"},

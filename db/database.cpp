@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include <sqlite3.h>
@@ -20,6 +22,86 @@ std::string errorText(int code, const std::string& message) {
   return "error returned from database: (code: " + std::to_string(code) + ") " + message;
 }
 
+[[noreturn]] void throwLastOf(sqlite3* conn);
+
+int statusFor(int extendedCode) {
+  switch (extendedCode & 0xff) {
+    case SQLITE_CONSTRAINT:  // CHECK, UNIQUE, NOT NULL, FOREIGN KEY, RAISE()
+    case SQLITE_MISMATCH:    // a non-integer for an INTEGER PRIMARY KEY
+    case SQLITE_RANGE:       // a parameter index outside the statement
+    case SQLITE_TOOBIG:      // a text or blob past the limit
+    case SQLITE_AUTH:        // an action the authorizer refuses
+      return 400;
+    default:
+      return 500;
+  }
+}
+
+// True while this thread is inside sqlite3_prepare for a statement it was
+// given. The authorizer tells a written ATTACH (refused) from the temporary
+// database a plain VACUUM attaches for itself while it steps.
+thread_local bool preparing = false;
+
+bool nameIs(const char* name, const char* expected) { return name && strcasecmp(name, expected) == 0; }
+
+// Installed on every connection. Business code needs none of what it refuses.
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:
+      // ATTACH and VACUUM INTO would open or create a file wherever the text
+      // points; a plain VACUUM attaches a temporary database named "".
+      return !preparing && arg1 && *arg1 == '\0' ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH:
+      return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+      // fts3_tokenizer hands out and takes raw pointers (a bound blob gets
+      // past the connection switch); load_extension runs any library.
+      return nameIs(arg2, "fts3_tokenizer") || nameIs(arg2, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_PRAGMA:
+      // Reading is fine; setting these would undo the hardening above or put
+      // temporary files in any folder.
+      if (arg2 && (nameIs(arg1, "writable_schema") || nameIs(arg1, "trusted_schema") ||
+                   nameIs(arg1, "temp_store_directory") || nameIs(arg1, "data_store_directory"))) {
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+// Owner-only: pos.db holds the whole business. SQLite gives -wal and -shm the
+// mode of the database file when it creates them, so tightening the file right
+// after opening covers them; ones left by an earlier run are tightened too.
+void tightenMode(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & 0077) != 0) ::chmod(file.c_str(), st.st_mode & 0600);
+}
+
+void harden(sqlite3* conn) {
+  struct Switch {
+    int option;
+    int value;
+  };
+  const Switch switches[] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},
+      {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+      {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+      // Functions in views and triggers must be harmless ones: a schema
+      // someone else wrote cannot make the program call anything else.
+      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+  };
+  for (const Switch& s : switches) {
+    int now = -1;
+    if (sqlite3_db_config(conn, s.option, s.value, &now) != SQLITE_OK || now != s.value) {
+      throw DbError(SQLITE_MISUSE, "cannot harden the connection (option " + std::to_string(s.option) + ")");
+    }
+  }
+  if (sqlite3_enable_load_extension(conn, 0) != SQLITE_OK) throwLastOf(conn);
+  if (sqlite3_set_authorizer(conn, authorize, nullptr) != SQLITE_OK) throwLastOf(conn);
+}
+
 // Parses the digits after "$" or "?" of a parameter name; 0 when they are not
 // all digits (or there are none).
 std::size_t parameterNumber(std::string_view digits) {
@@ -32,16 +114,21 @@ std::size_t parameterNumber(std::string_view digits) {
   return n;
 }
 
+void throwLastOf(sqlite3* conn) { throw DbError(sqlite3_extended_errcode(conn), sqlite3_errmsg(conn)); }
+
 }  // namespace
 
 DbError::DbError(int extendedCode, const std::string& sqliteMessage)
-    : std::runtime_error(errorText(extendedCode, sqliteMessage)), code_(extendedCode) {}
+    : DbError(Formatted{}, extendedCode, errorText(extendedCode, sqliteMessage), statusFor(extendedCode)) {}
+
+DbError::DbError(Formatted, int extendedCode, const std::string& text, int status)
+    : ipc::CommandError(status, text), code_(extendedCode) {}
+
+DbError DbError::withStatus(int status) const { return DbError(Formatted{}, code_, what(), status); }
 
 namespace detail {
 
-void throwLast(sqlite3* conn) {
-  throw DbError(sqlite3_extended_errcode(conn), sqlite3_errmsg(conn));
-}
+void throwLast(sqlite3* conn) { throwLastOf(conn); }
 
 void bindValue(sqlite3* conn, sqlite3_stmt* stmt, int index, const Value& value) {
   int rc = SQLITE_OK;
@@ -77,15 +164,14 @@ void bindPositional(sqlite3* conn, sqlite3_stmt* stmt, const std::vector<Value>&
       std::size_t number = 0;
       if (name.front() == '$' || name.front() == '?') number = parameterNumber(name.substr(1));
       if (number == 0) {
-        throw std::runtime_error("unsupported parameter " + std::string(name) +
-                                 ": use $1, $2, ... or ?");
+        throw ParameterError("unsupported parameter " + std::string(name) + ": use $1, $2, ... or ?");
       }
       valueIndex = number - 1;
       label = std::string(name);
     }
     if (valueIndex >= values.size()) {
-      throw std::runtime_error("no value for parameter " + label + " (" + std::to_string(values.size()) +
-                               (values.size() == 1 ? " value given)" : " values given)"));
+      throw ParameterError("no value for parameter " + label + " (" + std::to_string(values.size()) +
+                           (values.size() == 1 ? " value given)" : " values given)"));
     }
     bindValue(conn, stmt, index, values[valueIndex]);
   }
@@ -99,7 +185,10 @@ sqlite3_stmt* prepareNext(sqlite3* conn, std::string_view sql, std::string_view&
                          ? std::numeric_limits<int>::max()
                          : static_cast<int>(sql.size());
   const char* begin = sql.empty() ? "" : sql.data();
-  if (sqlite3_prepare_v2(conn, begin, length, &stmt, &tail) != SQLITE_OK) {
+  preparing = true;
+  const int rc = sqlite3_prepare_v2(conn, begin, length, &stmt, &tail);
+  preparing = false;
+  if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     throwLast(conn);
   }
@@ -200,16 +289,23 @@ Hold::~Hold() {
 
 Database::Database(const std::filesystem::path& file) : path_(file), lock_(std::make_unique<LockState>()) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(file.string().c_str(), &conn_, flags, nullptr) != SQLITE_OK) {
+  std::string name = file.string();
+  // This SQLite reads names starting "file:" as URIs (with their own options):
+  // a file name is only ever a file name here.
+  if (name.rfind("file:", 0) == 0) name = "./" + name;
+  if (sqlite3_open_v2(name.c_str(), &conn_, flags, nullptr) != SQLITE_OK) {
     const int code = conn_ ? sqlite3_extended_errcode(conn_) : SQLITE_NOMEM;
     const std::string message = conn_ ? sqlite3_errmsg(conn_) : "out of memory";
     sqlite3_close_v2(conn_);
     conn_ = nullptr;
     throw DbError(code, message);
   }
+  // Before anything is written, so the journal files are created owner-only too.
+  for (const char* suffix : {"", "-wal", "-shm"}) tightenMode(name + suffix);
   sqlite3_extended_result_codes(conn_, 1);
   sqlite3_busy_timeout(conn_, kBusyTimeoutMs);
   try {
+    harden(conn_);
     executeScript("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
   } catch (...) {
     sqlite3_close_v2(conn_);

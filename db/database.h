@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ipc/router.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -28,13 +30,30 @@ using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, By
 
 // A failed SQLite call. what() is the text a person sees:
 // "error returned from database: (code: <extended code>) <message>".
-class DbError : public std::runtime_error {
+// The status says whose fault it is: 400 when the input broke a rule
+// (constraints, datatype mismatch, a parameter out of range, a value too big,
+// an action the connection refuses), 500 for faults of the program or the
+// machine (I/O, corruption, a full disk, a busy file, a bad statement of its own).
+class DbError : public ipc::CommandError {
  public:
   DbError(int extendedCode, const std::string& sqliteMessage);
   int code() const { return code_; }
+  // The same error with another status: the SQL console counts an error in the
+  // SQL it was given (SQLITE_ERROR: syntax, no such table) as the caller's.
+  DbError withStatus(int status) const;
 
  private:
+  struct Formatted {};
+  DbError(Formatted, int extendedCode, const std::string& text, int status);
   int code_;
+};
+
+// A value list that does not fit a statement's parameters ("$0", a missing
+// value). A fault of the program in its own statements; the SQL console
+// answers it as the caller's (400).
+class ParameterError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class Database;
@@ -127,6 +146,13 @@ class Database {
  public:
   // Opens (creating if missing) the file with foreign keys on, WAL journal and
   // a busy timeout. Throws DbError on failure.
+  //
+  // Every connection is hardened the same way, since the SQL console runs any
+  // text on it: defensive mode (no writable_schema, no writes to shadow
+  // tables), no FTS3 tokenizer pointers, no extension loading, an untrusted
+  // schema, and an authorizer that refuses ATTACH, DETACH, VACUUM INTO and the
+  // functions fts3_tokenizer and load_extension. The file and its -wal/-shm
+  // companions are readable by the owner only.
   explicit Database(const std::filesystem::path& file);
   ~Database();
   Database(const Database&) = delete;

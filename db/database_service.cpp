@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <system_error>
 
 #include <sqlite3.h>
 
 #include "db/sqlite_detail.h"
+#include "ipc/call_context.h"
 #include "ipc/router.h"
 
 namespace tradevane::db {
@@ -23,20 +26,169 @@ struct ConnectionTarget {
   std::string file;  // relative to the configuration folder
 };
 
+// Every refusal here is the caller's mistake (400).
 ConnectionTarget parseConnection(const std::string& connection) {
   const auto colon = connection.find(':');
-  if (colon == std::string::npos) throw std::runtime_error("Couldn't parse the connection string for DB!");
+  if (colon == std::string::npos) throw ipc::CommandError(400, "Couldn't parse the connection string for DB!");
   const std::string scheme = connection.substr(0, colon);
-  if (scheme != "sqlite") throw std::runtime_error("unsupported database scheme: " + scheme);
+  if (scheme != "sqlite") throw ipc::CommandError(400, "unsupported database scheme: " + scheme);
   ConnectionTarget target{connection.substr(colon + 1)};
-  if (target.file.empty()) throw std::runtime_error("Couldn't parse the connection string for DB!");
+  if (target.file.empty()) throw ipc::CommandError(400, "Couldn't parse the connection string for DB!");
   // The file must stay inside the configuration folder: an absolute name
   // would replace the folder when joined, and ".." would climb out of it.
   const std::filesystem::path relative(target.file);
   bool escapes = relative.is_absolute() || relative.has_root_name() || relative.has_root_directory();
   for (const auto& part : relative) escapes = escapes || part == "..";
-  if (escapes) throw std::runtime_error("database file must lie inside the app config dir: " + target.file);
+  if (escapes) throw ipc::CommandError(400, "database file must lie inside the app config dir: " + target.file);
   return target;
+}
+
+// A name as it may appear in a message: control characters (a NUL, a line
+// break) are shown as '?' rather than passed on.
+std::string printable(const std::string& text) {
+  std::string out = text.substr(0, 200);
+  for (auto& ch : out) {
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+  }
+  return out;
+}
+
+// Creates the missing folders of dir, each readable by the owner only.
+// Folders that already exist are left as they are: --data-dir may name a
+// folder the user shares on purpose.
+bool makePrivateDirectories(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return true;
+  const std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir && !makePrivateDirectories(parent)) return false;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return std::filesystem::is_directory(dir, ec);
+}
+
+// ---------------------------------------------------------------------------
+// Console limits
+
+std::string plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string durationText(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return plural(limit.count() / 1000, "second", "seconds");
+  return std::to_string(limit.count()) + " ms";
+}
+
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return plural(static_cast<std::int64_t>(bytes), "byte", "bytes");
+}
+
+// The progress handler of one console call: stops the statement running when
+// the call is past its time limit or its caller has gone, so nothing keeps
+// pos.db busy for a caller that will never read the answer.
+class ConsoleWatch {
+ public:
+  ConsoleWatch(sqlite3* conn, std::chrono::milliseconds limit)
+      : conn_(conn), limit_(limit), deadline_(Clock::now() + limit), nextCallerCheck_(Clock::now()) {
+    sqlite3_progress_handler(conn_, kOpsBetweenChecks, &ConsoleWatch::check, this);
+  }
+  ~ConsoleWatch() { disarm(); }
+  ConsoleWatch(const ConsoleWatch&) = delete;
+  ConsoleWatch& operator=(const ConsoleWatch&) = delete;
+
+  // Business statements on this connection run without the console's limits.
+  void disarm() {
+    if (conn_) sqlite3_progress_handler(conn_, 0, nullptr, nullptr);
+    conn_ = nullptr;
+  }
+
+  // Why the call was stopped; empty when it was not.
+  const std::string& stopReason() const { return reason_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kOpsBetweenChecks = 1000;
+  // The caller check may cost a system call; the clock costs next to nothing.
+  static constexpr std::chrono::milliseconds kCallerCheckEvery{50};
+
+  static int check(void* self) { return static_cast<ConsoleWatch*>(self)->shouldStop() ? 1 : 0; }
+
+  bool shouldStop() {
+    if (!reason_.empty()) return true;
+    const auto now = Clock::now();
+    if (now >= deadline_) {
+      reason_ = "The query ran longer than " + durationText(limit_) +
+                " and was stopped; add a LIMIT or narrow the query.";
+    } else if (now >= nextCallerCheck_) {
+      nextCallerCheck_ = now + kCallerCheckEvery;
+      if (ipc::callerGone()) reason_ = "The query was stopped because its caller went away.";
+    }
+    return !reason_.empty();
+  }
+
+  sqlite3* conn_;
+  std::chrono::milliseconds limit_;
+  Clock::time_point deadline_;
+  Clock::time_point nextCallerCheck_;
+  std::string reason_;
+};
+
+// Counts a select's answer as it grows and refuses it past the caps, before a
+// row that does not fit is converted.
+class ResultBudget {
+ public:
+  explicit ResultBudget(const ConsoleLimits& limits) : limits_(limits) {}
+
+  void take(sqlite3_stmt* stmt, int columns) {
+    if (rows_ >= limits_.maxRows) {
+      throw ipc::CommandError(400, "The result has more than " + std::to_string(limits_.maxRows) +
+                                       " rows; add a LIMIT to the query.");
+    }
+    std::size_t size = 2;  // {}
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      size += (name ? std::char_traits<char>::length(name) : 0) + 4;  // "name":,
+      // The type first: asking a number's size would convert it to text.
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_TEXT:
+          size += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) + 2;
+          break;
+        case SQLITE_BLOB:
+          size += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) * 4 + 2;  // byte values: "255,"
+          break;
+        default:
+          size += 24;
+      }
+    }
+    if (size > limits_.maxBytes - std::min(bytes_, limits_.maxBytes)) {
+      throw ipc::CommandError(400, "The result is larger than " + sizeText(limits_.maxBytes) +
+                                       "; add a LIMIT to the query or select fewer columns.");
+    }
+    ++rows_;
+    bytes_ += size;
+  }
+
+ private:
+  const ConsoleLimits& limits_;
+  std::size_t rows_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// The console's view of a failure: errors in the SQL it was given and in its
+// values are the caller's (400) with their texts unchanged; a stop by the
+// watch says why in plain words.
+[[noreturn]] void rethrowForConsole(const ConsoleWatch& watch) {
+  try {
+    throw;
+  } catch (const DbError& e) {
+    if ((e.code() & 0xff) == SQLITE_INTERRUPT && !watch.stopReason().empty()) {
+      throw ipc::CommandError(400, watch.stopReason());
+    }
+    if ((e.code() & 0xff) == SQLITE_ERROR) throw e.withStatus(400);
+    throw;
+  } catch (const ParameterError& e) {
+    throw ipc::CommandError(400, e.what());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -323,6 +475,7 @@ DatabaseService::DatabaseService(std::filesystem::path configDir) : configDir_(s
 DatabaseService::~DatabaseService() = default;
 
 void DatabaseService::registerMigrations(const std::string& connection, std::vector<Migration> migrations) {
+  registerKnown(connection);
   std::lock_guard lock(migrationsMutex_);
   pending_[connection] = std::move(migrations);
 }
@@ -330,6 +483,30 @@ void DatabaseService::registerMigrations(const std::string& connection, std::vec
 void DatabaseService::registerIndexes(const std::string& connection, std::string script) {
   std::lock_guard lock(migrationsMutex_);
   indexes_[connection] = std::move(script);
+}
+
+void DatabaseService::registerKnown(const std::string& connection) {
+  std::lock_guard lock(settingsMutex_);
+  known_.insert(connection);
+}
+
+void DatabaseService::setConsoleLimits(const ConsoleLimits& limits) {
+  std::lock_guard lock(settingsMutex_);
+  limits_ = limits;
+}
+
+ConsoleLimits DatabaseService::consoleLimits() const {
+  std::lock_guard lock(settingsMutex_);
+  return limits_;
+}
+
+void DatabaseService::requireKnown(const std::string& connection) const {
+  std::lock_guard lock(settingsMutex_);
+  if (known_.count(connection)) return;
+  std::string names;
+  for (const auto& name : known_) names += (names.empty() ? "" : ", ") + name;
+  throw ipc::CommandError(400, "unknown database " + printable(connection) + ": this program loads only " +
+                                   (names.empty() ? "registered databases" : names));
 }
 
 std::shared_ptr<Database> DatabaseService::lookup(const std::string& connection) {
@@ -340,6 +517,7 @@ std::shared_ptr<Database> DatabaseService::lookup(const std::string& connection)
 
 std::string DatabaseService::load(const std::string& connection) {
   const ConnectionTarget target = parseConnection(connection);
+  requireKnown(connection);
   if (lookup(connection)) return connection;
 
   // Held until the runner ends: loads arriving meanwhile wait, then find the
@@ -354,9 +532,7 @@ std::string DatabaseService::load(const std::string& connection) {
   }
 
   if (configDir_.empty()) throw std::runtime_error("No App config path was found!");
-  std::error_code ec;
-  std::filesystem::create_directories(configDir_, ec);
-  if (ec || !std::filesystem::is_directory(configDir_)) throw std::runtime_error("Couldn't create app config dir");
+  if (!makePrivateDirectories(configDir_)) throw std::runtime_error("Couldn't create app config dir");
 
   auto database = std::make_shared<Database>(configDir_ / target.file);
   if (migrations) runMigrations(*database, std::move(*migrations));
@@ -369,9 +545,33 @@ std::string DatabaseService::load(const std::string& connection) {
 
 namespace {
 
+std::string notLoaded(const std::string& connection) { return "database " + printable(connection) + " not loaded"; }
+
 std::shared_ptr<Database> requireLoaded(const std::shared_ptr<Database>& db, const std::string& connection) {
-  if (!db) throw std::runtime_error("database " + connection + " not loaded");
+  if (!db) throw ipc::CommandError(400, notLoaded(connection));
   return db;
+}
+
+// One console call: the connection is held for the whole script, under the
+// watch. A transaction the script opened and did not finish is rolled back
+// when it fails, so a refused or stopped call never leaves pos.db locked.
+template <class Body>
+Json consoleCall(Database& db, const ConsoleLimits& limits, Body&& body) {
+  Hold hold(db);
+  sqlite3* conn = db.handle();
+  const bool startedOutsideTransaction = sqlite3_get_autocommit(conn) != 0;
+  ConsoleWatch watch(conn, limits.timeLimit);
+  try {
+    Json result = body(conn);
+    watch.disarm();
+    return result;
+  } catch (...) {
+    watch.disarm();  // or the rollback would be stopped too
+    if (startedOutsideTransaction && sqlite3_get_autocommit(conn) == 0) {
+      sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    rethrowForConsole(watch);
+  }
 }
 
 // Runs use on each statement of a script in turn, prepared and bound: "$n"
@@ -394,34 +594,37 @@ Json DatabaseService::execute(const std::string& connection, const std::string& 
   auto db = requireLoaded(lookup(connection), connection);
   const std::vector<Value> bound = valuesFromJson(values);
 
-  Hold hold(*db);  // the whole script is one call: nobody interleaves
-  sqlite3* conn = db->handle();
-  std::int64_t rowsAffected = 0;
-  forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) { rowsAffected += detail::runToEnd(conn, stmt); });
-  return Json::array({rowsAffected, sqlite3_last_insert_rowid(conn)});
+  return consoleCall(*db, consoleLimits(), [&](sqlite3* conn) {
+    std::int64_t rowsAffected = 0;
+    forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) { rowsAffected += detail::runToEnd(conn, stmt); });
+    return Json::array({rowsAffected, sqlite3_last_insert_rowid(conn)});
+  });
 }
 
 Json DatabaseService::select(const std::string& connection, const std::string& query, const Json& values) {
   auto db = requireLoaded(lookup(connection), connection);
   const std::vector<Value> bound = valuesFromJson(values);
+  const ConsoleLimits limits = consoleLimits();
 
-  Hold hold(*db);
-  sqlite3* conn = db->handle();
-  Json rows = Json::array();
-  forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) {
-    const int columns = sqlite3_column_count(stmt);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      Json row = Json::object();
-      for (int i = 0; i < columns; ++i) {
-        const char* name = sqlite3_column_name(stmt, i);
-        row[name ? name : ""] = columnValue(stmt, i);
+  return consoleCall(*db, limits, [&](sqlite3* conn) {
+    Json rows = Json::array();
+    ResultBudget budget(limits);
+    forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) {
+      const int columns = sqlite3_column_count(stmt);
+      int rc;
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        budget.take(stmt, columns);
+        Json row = Json::object();
+        for (int i = 0; i < columns; ++i) {
+          const char* name = sqlite3_column_name(stmt, i);
+          row[name ? name : ""] = columnValue(stmt, i);
+        }
+        rows.push_back(std::move(row));
       }
-      rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) detail::throwLast(conn);
+      if (rc != SQLITE_DONE) detail::throwLast(conn);
+    });
+    return rows;
   });
-  return rows;
 }
 
 bool DatabaseService::close(const std::optional<std::string>& connection) {
@@ -433,7 +636,7 @@ bool DatabaseService::close(const std::optional<std::string>& connection) {
       all.swap(open_);
     } else {
       auto it = open_.find(*connection);
-      if (it == open_.end()) throw std::runtime_error("database " + *connection + " not loaded");
+      if (it == open_.end()) throw ipc::CommandError(400, notLoaded(*connection));
       closing = std::move(it->second);
       open_.erase(it);
     }

@@ -30,6 +30,12 @@ class DatabaseServiceTest : public ::testing::Test {
   std::filesystem::path configDir = dir / "config/com.example.app";
   DatabaseService service{configDir};
 
+  // Only known databases load; these tests use two of their own.
+  void SetUp() override {
+    service.registerKnown(kDb);
+    service.registerKnown("sqlite:other.db");
+  }
+
   Json exec(const std::string& query, Json values = Json::array()) { return service.execute(kDb, query, values); }
   Json select(const std::string& query, Json values = Json::array()) { return service.select(kDb, query, values); }
 };
@@ -69,10 +75,12 @@ TEST_F(DatabaseServiceTest, BadConnectionStringsAreRefused) {
 
 TEST_F(DatabaseServiceTest, ConfigFolderProblems) {
   DatabaseService noFolder{std::filesystem::path()};
+  noFolder.registerKnown(kDb);
   EXPECT_EQ(errorOf([&] { noFolder.load(kDb); }), "No App config path was found!");
 
   std::ofstream(dir / "plainfile") << "x";
   DatabaseService blocked{dir / "plainfile" / "app"};
+  blocked.registerKnown(kDb);
   EXPECT_EQ(errorOf([&] { blocked.load(kDb); }), "Couldn't create app config dir");
 }
 

@@ -123,8 +123,9 @@ TEST_F(InventoryCommandsTest, FailuresRaisedOrLoggedByView) {
 
   EXPECT_EQ(failure("catalog.saveProduct", {{"form", {{"name", "  "}}}, {"skus", Json::array()}}),
             std::make_pair(400, std::string("Product Name is required!")));
-  EXPECT_EQ(failure("catalog.saveProduct", {{"form", form}, {"skus", dupRow}}).first, 500);
-  EXPECT_EQ(failure("catalog.saveProduct", {{"view", "product"}, {"form", form}, {"skus", dupRow}}).first, 500);
+  // A SKU already taken is the input's fault.
+  EXPECT_EQ(failure("catalog.saveProduct", {{"form", form}, {"skus", dupRow}}).first, 400);
+  EXPECT_EQ(failure("catalog.saveProduct", {{"view", "product"}, {"form", form}, {"skus", dupRow}}).first, 400);
 
   // The inventory view answers ok=false instead, and writes nothing either.
   const Json soft = call("catalog.saveProduct", {{"view", "inventory"}, {"form", form}, {"rows", dupRow}});

@@ -1,9 +1,10 @@
 import { invoke } from './invoke';
 
 // The program's commands as the page may call them: name -> arguments ->
-// result, one entry per registered command. The build checks that the names
-// in CommandMap are exactly those `tradevane commands` prints, so keep one
-// entry per line, opening with the quoted name at two spaces of indent.
+// result, one entry per registered command. A test (scripts/check-commands.mjs,
+// run by CTest) checks that the names in CommandMap are exactly those
+// `tradevane commands` prints; it reads them without TypeScript, so each
+// entry opens on its own line with the quoted name at two spaces of indent.
 
 // ---- JSON ------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 import { BrowserRouter } from 'react-router';
 import { AuthProvider } from '../org/AuthProvider';
 import { CompanyProvider } from '../org/CompanyProvider';
-import { AppRoutes } from '../shell/AppRoutes';
 import { SyncProvider } from '../shell/SyncProvider';
+import { AppRoutes } from './AppRoutes';
 
 // Context services wrap the route table in their start-up order, each able to
 // use those outside it; the session comes first.

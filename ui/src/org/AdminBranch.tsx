@@ -1,15 +1,7 @@
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useCompany } from './CompanyProvider';
-import { pageStyle, theme } from './orgTheme';
-
-const card: CSSProperties = {
-  background: theme.surface,
-  border: `1px solid ${theme.border}`,
-  borderRadius: 8,
-  padding: 16,
-  marginBottom: 16,
-};
-const cell: CSSProperties = { padding: '10px 12px', borderBottom: `1px solid ${theme.border}` };
+import './orgTheme.css';
+import './AdminBranch.css';
 
 // Branch administration across companies. No such service runs (the program
 // keeps one company, whose branches are edited on the branch list), so the
@@ -27,29 +19,29 @@ export default function AdminBranch() {
   }, [logEverything]);
 
   return (
-    <div style={pageStyle}>
-      <div style={{ maxWidth: 1200, margin: '0 auto' }}>
-        <div style={card}>
-          <label htmlFor="admin-company-search" style={{ color: theme.label, display: 'block', marginBottom: 6 }}>
+    <div className="tv-org-page">
+      <div className="tv-admin-branch">
+        <div className="tv-org-card">
+          <label htmlFor="admin-company-search" className="tv-admin-branch-search-label">
             Search / Select Company:
           </label>
           <input
             id="admin-company-search"
-            style={{ width: '100%', background: theme.bg, color: theme.text, border: `1px solid ${theme.border}`, borderRadius: 4, padding: '6px 10px' }}
+            className="tv-admin-branch-search"
             placeholder="Type to find enterprise..."
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
         </div>
-        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12, marginBottom: 16 }}>
+        <div className="tv-admin-branch-stats">
           {['Branches', 'Total Users', 'Master Status'].map((name) => (
-            <div key={name} style={card}>
-              <div style={{ color: theme.label }}>{name}</div>
-              <div style={{ fontSize: 24 }}>-</div>
+            <div key={name} className="tv-org-card">
+              <div className="tv-admin-branch-stat-name">{name}</div>
+              <div className="tv-admin-branch-stat-value">-</div>
             </div>
           ))}
         </div>
-        <div style={{ marginBottom: 12 }}>
+        <div className="tv-admin-branch-tabs">
           <button type="button" className="btn btn-sm btn-outline-success me-2" onClick={() => setTab('branches')}>
             🏢 BRANCHES
           </button>
@@ -60,13 +52,13 @@ export default function AdminBranch() {
             🔍 DEBUG DB
           </button>
         </div>
-        <div style={card}>
+        <div className="tv-org-card">
           {tab === 'branches' ? (
-            <table style={{ width: '100%', borderCollapse: 'collapse' }}>
+            <table className="tv-org-table">
               <thead>
-                <tr style={{ color: theme.label, textAlign: 'left' }}>
+                <tr className="tv-org-table-head">
                   {['NAME', 'CODE', 'STATUS', 'SYNC', 'ACTIONS'].map((h) => (
-                    <th key={h} style={cell}>
+                    <th key={h} className="tv-org-cell">
                       {h}
                     </th>
                   ))}
@@ -75,7 +67,7 @@ export default function AdminBranch() {
               <tbody />
             </table>
           ) : (
-            <div style={{ color: theme.label }}>No users found.</div>
+            <div className="tv-admin-branch-empty">No users found.</div>
           )}
         </div>
       </div>

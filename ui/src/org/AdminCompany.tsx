@@ -1,23 +1,6 @@
-import { useState, type CSSProperties } from 'react';
-import { pageStyle, theme } from './orgTheme';
-
-const card: CSSProperties = {
-  background: theme.surface,
-  border: `1px solid ${theme.border}`,
-  borderRadius: 8,
-  padding: 20,
-  maxWidth: 1200,
-  margin: '0 auto',
-};
-const cell: CSSProperties = { padding: '10px 12px', borderBottom: `1px solid ${theme.border}` };
-const field: CSSProperties = {
-  width: '100%',
-  background: theme.bg,
-  color: theme.text,
-  border: `1px solid ${theme.border}`,
-  borderRadius: 4,
-  padding: '4px 8px',
-};
+import { useState } from 'react';
+import './orgTheme.css';
+import './AdminCompany.css';
 
 const sections: { title: string; fields: string[] }[] = [
   { title: '1. IDENTITY & TAX', fields: ['Company Name', 'Legal Name', 'Registration No', 'Tax ID', 'Active'] },
@@ -32,10 +15,10 @@ const sections: { title: string; fields: string[] }[] = [
 export default function AdminCompany() {
   const [open, setOpen] = useState(false);
   return (
-    <div style={pageStyle}>
-      <div style={card}>
-        <div style={{ display: 'flex', alignItems: 'center', marginBottom: 16 }}>
-          <h4 style={{ flex: 1, margin: 0 }}>🏢 SYSTEM_COMPANIES</h4>
+    <div className="tv-org-page">
+      <div className="tv-admin-company-card">
+        <div className="tv-admin-company-header">
+          <h4 className="tv-admin-company-title">🏢 SYSTEM_COMPANIES</h4>
           <button type="button" className="btn btn-sm btn-outline-secondary me-2" disabled>
             🔄 SYNC
           </button>
@@ -43,11 +26,11 @@ export default function AdminCompany() {
             + REGISTER
           </button>
         </div>
-        <table style={{ width: '100%', borderCollapse: 'collapse' }}>
+        <table className="tv-org-table">
           <thead>
-            <tr style={{ color: theme.label, textAlign: 'left' }}>
+            <tr className="tv-org-table-head">
               {['STATUS', 'NAME', 'CONTACT', 'LOCATION', 'THEME', 'ACTIONS'].map((h) => (
-                <th key={h} style={cell}>
+                <th key={h} className="tv-org-cell">
                   {h}
                 </th>
               ))}
@@ -57,30 +40,26 @@ export default function AdminCompany() {
         </table>
       </div>
       {open && (
-        <div
-          role="dialog"
-          aria-modal="true"
-          style={{ position: 'fixed', inset: 0, background: 'rgba(1,4,9,0.8)', display: 'flex', alignItems: 'center', justifyContent: 'center', zIndex: 1000 }}
-        >
-          <div style={{ ...card, width: 760, maxWidth: '95vw' }}>
+        <div role="dialog" aria-modal="true" className="tv-admin-company-overlay">
+          <div className="tv-admin-company-card tv-admin-company-dialog">
             {sections.map((section) => (
-              <div key={section.title} style={{ marginBottom: 14 }}>
-                <div style={{ color: theme.accent, fontWeight: 'bold', marginBottom: 6 }}>{section.title}</div>
-                <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 8 }}>
+              <div key={section.title} className="tv-admin-company-section">
+                <div className="tv-admin-company-section-title">{section.title}</div>
+                <div className="tv-admin-company-fields">
                   {section.fields.map((name) => (
-                    <label key={name} style={{ color: theme.label, fontSize: 12 }}>
+                    <label key={name} className="tv-admin-company-field-label">
                       {name}
                       {name === 'Active' ? (
-                        <input type="checkbox" defaultChecked style={{ display: 'block' }} />
+                        <input type="checkbox" defaultChecked className="tv-admin-company-check" />
                       ) : name === 'Theme' ? (
-                        <select style={field} defaultValue="Default">
+                        <select className="tv-admin-company-field" defaultValue="Default">
                           <option>Default</option>
                           <option>Dark</option>
                           <option>Light</option>
                         </select>
                       ) : (
                         <input
-                          style={field}
+                          className="tv-admin-company-field"
                           defaultValue={name === 'Timezone' ? 'UTC' : name === 'Date Format' ? 'Y-m-d' : ''}
                         />
                       )}
@@ -89,7 +68,7 @@ export default function AdminCompany() {
                 </div>
               </div>
             ))}
-            <div style={{ textAlign: 'right' }}>
+            <div className="tv-admin-company-buttons">
               <button type="button" className="btn btn-sm btn-outline-secondary me-2" onClick={() => setOpen(false)}>
                 DISCARD
               </button>

@@ -1,19 +1,10 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { invoke } from '../lib/invoke';
+import type { LoginResult, Session } from '../lib/commands';
+import { logIn, logOut, readSession } from './api';
 
 // The session as the program holds it; the rules (cloud, offline record,
 // auth.json) live behind the auth.* commands.
-export interface Session {
-  authToken: string | null;
-  userData: Record<string, unknown> | null;
-  isAuthenticated: boolean;
-  isOfflineMode: boolean;
-}
-
-export interface LoginResult {
-  message?: string;
-  [field: string]: unknown;
-}
+export type { LoginResult, Session };
 
 export interface AuthValue extends Session {
   login: (login: string, password: string) => Promise<LoginResult>;
@@ -31,7 +22,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let live = true;
-    invoke<Session>('auth.session')
+    readSession()
       .then((restored) => {
         if (live) setSession(restored);
       })
@@ -48,13 +39,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     // The program asks the cloud itself; the window's online flag tells it
     // when a failure means the PC is offline.
     const offline = typeof navigator !== 'undefined' && navigator.onLine === false;
-    const result = await invoke<LoginResult>('auth.login', { login: name, password, offline });
-    setSession(await invoke<Session>('auth.session'));
+    const result = await logIn(name, password, offline);
+    setSession(await readSession());
     return result;
   }, []);
 
   const logout = useCallback(async () => {
-    setSession(await invoke<Session>('auth.logout'));
+    setSession(await logOut());
   }, []);
 
   const value = useMemo<AuthValue | null>(() => (session ? { ...session, login, logout } : null), [session, login, logout]);

@@ -1,8 +1,9 @@
-import { useState, type CSSProperties } from 'react';
+import { useState } from 'react';
 import { showMessage } from '../lib/dialogs';
 import { useCompany } from './CompanyProvider';
 import { confirmBranch, newBranchForm, parseDecimal, type Branch, type BranchForm } from './companyRecords';
-import { inputStyle, labelStyle, pageStyle, theme } from './orgTheme';
+import './orgTheme.css';
+import './BranchPage.css';
 
 type TextColumn = Exclude<keyof BranchForm, 'default_tax' | 'is_active' | 'address'>;
 
@@ -18,20 +19,6 @@ const textFields: { label: string; column: TextColumn; placeholder?: string }[] 
   { label: 'Country', column: 'country' },
   { label: 'Currency', column: 'currency' },
 ];
-
-const cell: CSSProperties = { padding: '12px 14px', borderBottom: `1px solid ${theme.border}`, verticalAlign: 'middle' };
-
-function button(background: string, color: string = '#fff'): CSSProperties {
-  return {
-    background,
-    color,
-    border: `1px solid ${theme.border}`,
-    borderRadius: 6,
-    padding: '4px 12px',
-    marginRight: 6,
-    cursor: 'pointer',
-  };
-}
 
 // The branch list: choose the branch to work in, add, edit and delete
 // branches. Edits go to the context; only deletion is written at once.
@@ -74,36 +61,27 @@ export default function BranchPage() {
   };
 
   return (
-    <div style={pageStyle}>
-      <div style={{ maxWidth: 1200, margin: '0 auto 20px', display: 'flex', alignItems: 'center' }}>
-        <div style={{ flex: 1 }}>
-          <h2 style={{ margin: 0 }}>Branch Infrastructure</h2>
-          <div style={{ color: theme.label }}>
+    <div className="tv-org-page">
+      <div className="tv-branch-header">
+        <div className="tv-branch-heading">
+          <h2 className="tv-branch-title">Branch Infrastructure</h2>
+          <div className="tv-branch-working">
             Working in:{' '}
-            <span data-testid="working-in" style={{ color: theme.accent, fontWeight: 'bold' }}>
+            <span data-testid="working-in" className="tv-branch-working-name">
               {activeBranch ? activeBranch.name : 'Not Selected'}
             </span>
           </div>
         </div>
-        <button type="button" style={{ ...button(theme.accent), padding: '8px 16px' }} onClick={openNew}>
+        <button type="button" className="tv-branch-button is-accent is-large" onClick={openNew}>
           + New Branch
         </button>
       </div>
 
-      <table
-        style={{
-          width: '100%',
-          maxWidth: 1200,
-          margin: '0 auto',
-          borderCollapse: 'collapse',
-          background: theme.surface,
-          border: `1px solid ${theme.border}`,
-        }}
-      >
+      <table className="tv-branch-table">
         <thead>
-          <tr style={{ color: theme.label, textAlign: 'left' }}>
+          <tr className="tv-branch-head">
             {['Branch & Identity', 'Manager', 'Location', 'Status', 'Operation Control'].map((head) => (
-              <th key={head} style={cell}>
+              <th key={head} className="tv-branch-cell">
                 {head}
               </th>
             ))}
@@ -113,47 +91,32 @@ export default function BranchPage() {
           {branches.map((branch) => {
             const active = activeBranch?.id === branch.id;
             return (
-              <tr
-                key={branch.id}
-                data-branch-id={branch.id}
-                style={{
-                  borderLeft: active ? `4px solid ${theme.accent}` : '4px solid transparent',
-                  background: active ? 'rgba(35, 134, 54, 0.08)' : undefined,
-                }}
-              >
-                <td style={cell}>
-                  <div style={{ color: active ? theme.accent : theme.link, fontWeight: 'bold' }}>{branch.name}</div>
-                  <div style={{ color: theme.label, fontSize: 12 }}>{branch.code || 'No Code'}</div>
+              <tr key={branch.id} data-branch-id={branch.id} className={active ? 'tv-branch-row is-active' : 'tv-branch-row'}>
+                <td className="tv-branch-cell">
+                  <div className="tv-branch-name">{branch.name}</div>
+                  <div className="tv-branch-code">{branch.code || 'No Code'}</div>
                 </td>
-                <td style={cell}>{branch.manager || 'Not Assigned'}</td>
-                <td style={cell}>
+                <td className="tv-branch-cell">{branch.manager || 'Not Assigned'}</td>
+                <td className="tv-branch-cell">
                   {branch.city ?? ''}, {branch.country ?? ''}
                 </td>
-                <td style={cell}>
-                  <span
-                    style={{
-                      padding: '2px 10px',
-                      borderRadius: 12,
-                      fontSize: 12,
-                      border: `1px solid ${branch.is_active ? theme.accent : theme.danger}`,
-                      color: branch.is_active ? theme.accent : theme.danger,
-                    }}
-                  >
+                <td className="tv-branch-cell">
+                  <span className={branch.is_active ? 'tv-branch-status' : 'tv-branch-status is-locked'}>
                     {branch.is_active ? 'Online' : 'Locked'}
                   </span>
                 </td>
-                <td style={cell}>
+                <td className="tv-branch-cell">
                   {active ? (
-                    <span style={{ color: theme.accent, marginRight: 10 }}>● Active Now</span>
+                    <span className="tv-branch-active-now">● Active Now</span>
                   ) : (
-                    <button type="button" style={button(theme.surface, theme.link)} onClick={() => setActiveBranch(branch)}>
+                    <button type="button" className="tv-branch-button is-link" onClick={() => setActiveBranch(branch)}>
                       Activate
                     </button>
                   )}
-                  <button type="button" style={button(theme.surface, theme.text)} onClick={() => openEdit(branch)}>
+                  <button type="button" className="tv-branch-button" onClick={() => openEdit(branch)}>
                     Edit
                   </button>
-                  <button type="button" style={button(theme.surface, theme.danger)} onClick={() => void deleteBranch(branch.id)}>
+                  <button type="button" className="tv-branch-button is-danger" onClick={() => void deleteBranch(branch.id)}>
                     Del
                   </button>
                 </td>
@@ -164,41 +127,19 @@ export default function BranchPage() {
       </table>
 
       {dialogOpen && (
-        <div
-          role="dialog"
-          aria-modal="true"
-          aria-label="Branch"
-          style={{
-            position: 'fixed',
-            inset: 0,
-            background: 'rgba(1, 4, 9, 0.8)',
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            zIndex: 1500,
-          }}
-        >
-          <div
-            style={{
-              background: theme.surface,
-              border: `1px solid ${theme.border}`,
-              borderRadius: 10,
-              padding: 24,
-              width: 720,
-              maxWidth: '95vw',
-            }}
-          >
-            <h4 style={{ marginBottom: 16 }}>{editingId !== null ? 'Modify Branch Details' : 'Deploy New Branch Node'}</h4>
-            <div style={{ display: 'grid', gridTemplateColumns: 'repeat(2, 1fr)', gap: 12 }}>
+        <div role="dialog" aria-modal="true" aria-label="Branch" className="tv-branch-overlay">
+          <div className="tv-branch-dialog">
+            <h4 className="tv-branch-dialog-title">{editingId !== null ? 'Modify Branch Details' : 'Deploy New Branch Node'}</h4>
+            <div className="tv-branch-fields">
               {textFields.map((field) => (
                 <div key={field.column}>
-                  <label htmlFor={`branch-${field.column}`} style={labelStyle}>
+                  <label htmlFor={`branch-${field.column}`} className="tv-org-label">
                     {field.label}
                   </label>
                   <input
                     id={`branch-${field.column}`}
                     type="text"
-                    style={inputStyle}
+                    className="tv-org-input"
                     placeholder={field.placeholder}
                     value={form[field.column] ?? ''}
                     onChange={(e) => setForm({ ...form, [field.column]: e.target.value })}
@@ -206,25 +147,25 @@ export default function BranchPage() {
                 </div>
               ))}
               <div>
-                <label htmlFor="branch-default_tax" style={labelStyle}>
+                <label htmlFor="branch-default_tax" className="tv-org-label">
                   Default Tax (%)
                 </label>
                 <input
                   id="branch-default_tax"
                   type="number"
                   step="any"
-                  style={inputStyle}
+                  className="tv-org-input"
                   value={form.default_tax ?? ''}
                   onChange={(e) => setForm({ ...form, default_tax: parseDecimal(e.target.value) })}
                 />
               </div>
               <div>
-                <label htmlFor="branch-is_active" style={labelStyle}>
+                <label htmlFor="branch-is_active" className="tv-org-label">
                   System Status
                 </label>
                 <select
                   id="branch-is_active"
-                  style={inputStyle}
+                  className="tv-org-input"
                   value={form.is_active ? '1' : '0'}
                   onChange={(e) => setForm({ ...form, is_active: e.target.value === '1' })}
                 >
@@ -232,24 +173,24 @@ export default function BranchPage() {
                   <option value="0">Locked / Offline</option>
                 </select>
               </div>
-              <div style={{ gridColumn: '1 / -1' }}>
-                <label htmlFor="branch-address" style={labelStyle}>
+              <div className="tv-branch-wide">
+                <label htmlFor="branch-address" className="tv-org-label">
                   Physical Address
                 </label>
                 <textarea
                   id="branch-address"
                   rows={3}
-                  style={inputStyle}
+                  className="tv-org-input"
                   value={form.address ?? ''}
                   onChange={(e) => setForm({ ...form, address: e.target.value })}
                 />
               </div>
             </div>
-            <div style={{ marginTop: 20, textAlign: 'right' }}>
-              <button type="button" style={button(theme.surface, theme.text)} onClick={closeDialog}>
+            <div className="tv-branch-dialog-buttons">
+              <button type="button" className="tv-branch-button" onClick={closeDialog}>
                 Discard
               </button>
-              <button type="button" style={button(theme.accent)} onClick={confirm}>
+              <button type="button" className="tv-branch-button is-accent" onClick={confirm}>
                 {editingId !== null ? 'Update Branch' : 'Confirm Deployment'}
               </button>
             </div>

@@ -1,6 +1,7 @@
 import { useCompany } from './CompanyProvider';
 import { parseDecimal, type Company } from './companyRecords';
-import { inputStyle, labelStyle, pageStyle, theme } from './orgTheme';
+import './orgTheme.css';
+import './CompanyPage.css';
 
 type TextField = Exclude<keyof Company, 'id' | 'is_active' | 'default_tax'>;
 
@@ -50,31 +51,22 @@ const panels: { title: string; columns: number; fields: Field[] }[] = [
 // writes it a moment later.
 export default function CompanyPage() {
   const { company, setCompany, loading } = useCompany();
-  if (loading) return <div style={{ padding: 20 }}>Loading...</div>;
+  if (loading) return <div className="tv-company-loading">Loading...</div>;
 
   return (
-    <div style={pageStyle}>
-      <h2 style={{ marginBottom: 20 }}>
-        Company Profile <span style={{ color: theme.accent, fontSize: '0.6em' }}>(Auto-saving...)</span>
+    <div className="tv-org-page">
+      <h2 className="tv-company-title">
+        Company Profile <span className="tv-company-saving">(Auto-saving...)</span>
       </h2>
       {panels.map((panel) => (
-        <section
-          key={panel.title}
-          style={{
-            background: theme.surface,
-            border: `1px solid ${theme.border}`,
-            borderRadius: 8,
-            padding: 16,
-            marginBottom: 16,
-          }}
-        >
-          <h5 style={{ color: theme.text, marginBottom: 12 }}>{panel.title}</h5>
-          <div style={{ display: 'grid', gridTemplateColumns: `repeat(${panel.columns}, 1fr)`, gap: 12 }}>
+        <section key={panel.title} className="tv-org-card">
+          <h5 className="tv-company-panel-title">{panel.title}</h5>
+          <div className="tv-company-fields" style={{ gridTemplateColumns: `repeat(${panel.columns}, 1fr)` }}>
             {panel.fields.map((field) => {
               const id = `company-${field.column}`;
               return (
                 <div key={field.column}>
-                  <label htmlFor={id} style={labelStyle}>
+                  <label htmlFor={id} className="tv-org-label">
                     {field.label}
                   </label>
                   {field.column === 'default_tax' ? (
@@ -82,7 +74,7 @@ export default function CompanyPage() {
                       id={id}
                       type="number"
                       step="any"
-                      style={inputStyle}
+                      className="tv-org-input"
                       value={company.default_tax ?? ''}
                       onChange={(e) => setCompany({ ...company, default_tax: parseDecimal(e.target.value) })}
                     />
@@ -90,7 +82,7 @@ export default function CompanyPage() {
                     <input
                       id={id}
                       type="text"
-                      style={inputStyle}
+                      className="tv-org-input"
                       value={company[field.column] ?? ''}
                       onChange={(e) => setCompany({ ...company, [field.column]: e.target.value })}
                     />

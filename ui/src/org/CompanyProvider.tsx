@@ -1,6 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { invoke } from '../lib/invoke';
-import { forgetActiveBranchId, readActiveBranchId, rememberActiveBranchId } from './activeBranchStore';
+import type { Organisation } from '../lib/commands';
+import * as orgApi from './api';
 import { AutoSaveScheduler } from './autoSave';
 import { chooseActiveBranch, defaultCompany, type Branch, type Company } from './companyRecords';
 import { OrgWriter } from './orgWriter';
@@ -20,16 +20,6 @@ export interface CompanyContextValue {
 
 const CompanyContext = createContext<CompanyContextValue | null>(null);
 
-interface Loaded {
-  company: Company | null;
-  branches: Branch[];
-}
-
-interface TableDump {
-  name: string;
-  rows: unknown[];
-}
-
 // Holds the company, its branches and the active branch; writes the records
 // back a short while after the last change.
 export function CompanyProvider({ children }: { children: ReactNode }) {
@@ -40,7 +30,7 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
 
   // The writer sends saves and deletes one at a time and reads the latest
   // records when a save's turn comes.
-  const [writer] = useState(() => new OrgWriter({ company, branches }, invoke));
+  const [writer] = useState(() => new OrgWriter({ company, branches }, orgApi));
   writer.records = { company, branches };
 
   const saveToDatabase = useCallback(async () => {
@@ -64,12 +54,12 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
     if (started.current) return;
     started.current = true;
     (async () => {
-      let loaded: Loaded | null = null;
+      let loaded: Organisation | null = null;
       try {
-        loaded = await invoke<Loaded>('company.load');
+        loaded = await orgApi.loadOrganisation();
         if (loaded.company) setCompany(loaded.company);
         setBranches(loaded.branches);
-        const storedId = await readActiveBranchId();
+        const storedId = await orgApi.readActiveBranchId();
         setActiveBranchId(chooseActiveBranch(loaded.branches, storedId)?.id ?? null);
       } catch (error) {
         console.error('Initial Load Error:', error);
@@ -99,7 +89,7 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
 
   const setActiveBranch = useCallback((branch: Branch) => {
     setActiveBranchId(branch.id);
-    rememberActiveBranchId(branch.id).catch((error) => console.error('Branch Store Error:', error));
+    orgApi.rememberActiveBranchId(branch.id).catch((error) => console.error('Branch Store Error:', error));
     console.log('System switched to branch: ' + (branch.name ?? ''));
   }, []);
 
@@ -114,7 +104,7 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
       }
       setBranches(remaining);
       if (activeBranchId === id) {
-        forgetActiveBranchId().catch((error) => console.error('Branch Store Error:', error));
+        orgApi.rememberActiveBranchId(null).catch((error) => console.error('Branch Store Error:', error));
         setActiveBranchId(remaining[0]?.id ?? null);
       }
     },
@@ -123,7 +113,7 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
 
   const logEverything = useCallback(async () => {
     try {
-      const tables = await invoke<TableDump[]>('company.logEverything');
+      const tables = await orgApi.dumpTables();
       console.log('Found ' + tables.length + ' tables.');
       for (const table of tables) {
         console.log('--- Table: ' + table.name + ' ---');
@@ -155,25 +145,5 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
 export function useCompany(): CompanyContextValue {
   const value = useContext(CompanyContext);
   if (value === null) throw new Error('useCompany must be used within a CompanyProvider');
-  return value;
-}
-
-// A separate slot for a branch-administration service. None is started, so
-// a screen that asks for it fails plainly instead of showing made-up data.
-export interface BranchContextValue {
-  branches: Branch[];
-  loading: boolean;
-  fetchBranches: (companyId: number) => Promise<void>;
-  createBranch: (branch: Branch) => Promise<void>;
-  updateBranch: (id: number, branch: Branch) => Promise<void>;
-  deleteBranch: (id: number) => Promise<void>;
-  toggleActive: (branch: Branch) => Promise<void>;
-}
-
-export const BranchContext = createContext<BranchContextValue | null>(null);
-
-export function useBranch(): BranchContextValue {
-  const value = useContext(BranchContext);
-  if (value === null) throw new Error('useBranch must be used within a BranchProvider');
   return value;
 }

@@ -7,19 +7,19 @@ const list = [branch(1, 'Main'), branch(2, 'North'), branch(3, 'South')];
 describe('chooseActiveBranch', () => {
   it.each([
     { stored: null, expected: 1, why: 'nothing remembered: the first' },
-    { stored: '2', expected: 2, why: 'the remembered branch' },
-    { stored: '99', expected: 1, why: 'a remembered branch that is gone: the first' },
+    { stored: 2, expected: 2, why: 'the remembered branch' },
+    { stored: 99, expected: 1, why: 'a remembered branch that is gone: the first' },
   ])('$why', ({ stored, expected }) => {
     expect(chooseActiveBranch(list, stored)?.id).toBe(expected);
   });
 
   it('gives none for an empty list', () => {
-    expect(chooseActiveBranch([], '2')).toBeNull();
+    expect(chooseActiveBranch([], 2)).toBeNull();
   });
 
   it('matches ids beyond 32 bits, as new branches get', () => {
     const big = branch(1765800000123, 'New');
-    expect(chooseActiveBranch([...list, big], '1765800000123')).toBe(big);
+    expect(chooseActiveBranch([...list, big], 1765800000123)).toBe(big);
   });
 });
 

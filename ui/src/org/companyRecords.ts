@@ -2,48 +2,10 @@
 // rules around them that need no React: defaults, the active-branch choice,
 // the branch dialog's confirmation.
 
-export interface Company {
-  id: number;
-  name: string | null;
-  legal_name: string | null;
-  company_code: string | null;
-  industry: string | null;
-  ownership: string | null;
-  founded_year: string | null;
-  ntn: string | null;
-  strn: string | null;
-  is_active: boolean;
-  filer_status: string | null;
-  currency: string | null;
-  default_tax: number | null;
-  fiscal_year: string | null;
-  email: string | null;
-  phone: string | null;
-  support_phone: string | null;
-  website: string | null;
-  address: string | null;
-  logo: string | null;
-}
+import type { Branch, Company } from '../lib/commands';
 
-export interface Branch {
-  id: number;
-  company_id: number;
-  name: string | null;
-  code: string | null;
-  type: string | null;
-  address: string | null;
-  city: string | null;
-  state: string | null;
-  country: string | null;
-  postal_code: string | null;
-  manager: string | null;
-  phone: string | null;
-  email: string | null;
-  currency: string | null;
-  default_tax: number | null;
-  is_active: boolean;
-  notes: string | null;
-}
+// The records as the program sends and takes them.
+export type { Branch, Company };
 
 // The company before (or without) a stored row.
 export function defaultCompany(): Company {
@@ -104,13 +66,10 @@ export function parseDecimal(text: string): number | null {
 
 // The remembered branch when it still exists, else the first; none for an
 // empty list.
-export function chooseActiveBranch(branches: Branch[], storedId: string | null): Branch | null {
+export function chooseActiveBranch(branches: Branch[], storedId: number | null): Branch | null {
   if (branches.length === 0) return null;
-  if (storedId !== null) {
-    const match = branches.find((b) => String(b.id) === storedId.trim());
-    if (match) return match;
-  }
-  return branches[0];
+  const match = storedId === null ? undefined : branches.find((b) => b.id === storedId);
+  return match ?? branches[0];
 }
 
 export type ConfirmResult = { error: string } | { branches: Branch[] };

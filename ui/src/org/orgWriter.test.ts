@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { defaultCompany, newBranchForm, type Branch } from './companyRecords';
-import { OrgWriter } from './orgWriter';
+import { OrgWriter, type OrgWrites } from './orgWriter';
 
 const branch = (id: number, name: string): Branch => ({ ...newBranchForm(), id, company_id: 1, name });
 
 interface Sent {
-  command: string;
+  write: 'save' | 'delete';
   args: Record<string, unknown>;
 }
 
@@ -13,13 +13,17 @@ const flush = async () => {
   for (let i = 0; i < 10; i += 1) await Promise.resolve();
 };
 
-// A command channel whose answers the test releases one by one.
+// Writes whose answers the test releases one by one.
 function channel() {
   const sent: Sent[] = [];
   const pending: { resolve: () => void; reject: (error: Error) => void }[] = [];
-  const call = (command: string, args: Record<string, unknown>) => {
-    sent.push({ command, args: structuredClone(args) });
+  const send = (write: Sent['write'], args: Record<string, unknown>) => {
+    sent.push({ write, args: structuredClone(args) });
     return new Promise<unknown>((resolve, reject) => pending.push({ resolve: () => resolve(null), reject }));
+  };
+  const call: OrgWrites = {
+    saveOrganisation: (company, branches) => send('save', { company, branches }),
+    deleteBranch: (id) => send('delete', { id }),
   };
   const settle = async (fail?: string) => {
     await flush();
@@ -40,11 +44,11 @@ describe('OrgWriter', () => {
     const deleted = writer.deleteBranch(1);
     const saved = writer.save(); // the auto-save timer fires while the delete is on its way
     await flush();
-    expect(sent.map((s) => s.command)).toEqual(['company.deleteBranch']);
+    expect(sent.map((s) => s.write)).toEqual(['delete']);
 
     await settle();
     await expect(deleted).resolves.toEqual([branch(2, 'North')]);
-    expect(sent.map((s) => s.command)).toEqual(['company.deleteBranch', 'company.save']);
+    expect(sent.map((s) => s.write)).toEqual(['delete', 'save']);
     expect(sent[0].args).toEqual({ id: 1 });
     expect((sent[1].args.branches as Branch[]).map((b) => b.id)).toEqual([2]);
 

@@ -5,7 +5,11 @@ export interface OrgRecords {
   branches: Branch[];
 }
 
-export type CommandCall = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+// The two writes, as org/api.ts makes them.
+export interface OrgWrites {
+  saveOrganisation(company: Company, branches: Branch[]): Promise<unknown>;
+  deleteBranch(id: number): Promise<unknown>;
+}
 
 // The company context's writes. They go out one at a time in the order they
 // were asked for, so a save sent before a delete can never land after it and
@@ -14,11 +18,11 @@ export class OrgWriter {
   // The records as the screens last set them; the provider keeps this current.
   records: OrgRecords;
   private queue: Promise<unknown> = Promise.resolve();
-  private readonly call: CommandCall;
+  private readonly writes: OrgWrites;
 
-  constructor(records: OrgRecords, call: CommandCall) {
+  constructor(records: OrgRecords, writes: OrgWrites) {
     this.records = records;
-    this.call = call;
+    this.writes = writes;
   }
 
   private inOrder<T>(write: () => Promise<T>): Promise<T> {
@@ -30,7 +34,7 @@ export class OrgWriter {
   save(): Promise<void> {
     return this.inOrder(async () => {
       const { company, branches } = this.records;
-      await this.call('company.save', { company, branches });
+      await this.writes.saveOrganisation(company, branches);
     });
   }
 
@@ -39,7 +43,7 @@ export class OrgWriter {
   // old list back. Answers the shortened list; on failure nothing changes.
   deleteBranch(id: number): Promise<Branch[]> {
     return this.inOrder(async () => {
-      await this.call('company.deleteBranch', { id });
+      await this.writes.deleteBranch(id);
       const remaining = this.records.branches.filter((b) => b.id !== id);
       this.records = { ...this.records, branches: remaining };
       return remaining;

@@ -6,7 +6,7 @@ import CompanyPage from '../org/CompanyPage';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
-import DesktopLayout from './DesktopLayout';
+import DesktopLayout from '../shell/DesktopLayout';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.

@@ -1,0 +1,118 @@
+import { describe, expect, it } from 'vitest';
+import { compareNames, parseProgramList, readCommandNames } from '../../scripts/commandNames.mjs';
+import type { CommandName } from './commands';
+import commandsSource from './commands.ts?raw';
+
+const fixture = `
+import { invoke } from './invoke';
+interface Other {
+  'not.this': { args: {}; result: null };
+}
+export interface CommandMap {
+  'app.info': { args: NoArgs; result: AppInfo };
+  // 'old.command': { args: NoArgs; result: null };
+  "auth.login": { args: LoginArgs; result: LoginResult };
+  'stock.procure': {
+    args: {
+      'inner.key': number;
+      skuId: number;
+    };
+    result: OkWithId;
+  };
+  'store.get_store'?: { args: StoreArgs; result: string | null };
+}
+export type CommandName = keyof CommandMap;
+`;
+
+describe('readCommandNames', () => {
+  it('reads the entries of CommandMap only: not nested fields, comments or other interfaces', () => {
+    expect(readCommandNames(fixture)).toEqual(['app.info', 'auth.login', 'stock.procure', 'store.get_store']);
+  });
+
+  it.each([
+    { why: 'no map', source: "interface Other {\n  'a.b': X;\n}\n", error: 'no `export interface CommandMap {`' },
+    { why: 'an empty map', source: 'export interface CommandMap {\n}\n', error: 'lists no command' },
+    { why: 'an unclosed map', source: "export interface CommandMap {\n  'a.b': X;\n", error: 'not closed' },
+    {
+      why: 'a name listed twice',
+      source: "export interface CommandMap {\n  'a.b': X;\n  'a.b': Y;\n}\n",
+      error: 'lists a.b twice',
+    },
+  ])('refuses $why', ({ source, error }) => {
+    expect(() => readCommandNames(source)).toThrow(error);
+  });
+
+  // Every name TypeScript knows, spelled once more: the compiler refuses this
+  // object when a name is missing or extra, so the parser is held to the same
+  // set as the type that call() accepts.
+  const everyCommand: Record<CommandName, true> = {
+    'app.info': true,
+    'auth.login': true,
+    'auth.logout': true,
+    'auth.session': true,
+    'catalog.addLookup': true,
+    'catalog.adjustStock': true,
+    'catalog.composeSkuCode': true,
+    'catalog.deleteEntity': true,
+    'catalog.nextLookupCode': true,
+    'catalog.nextProductCode': true,
+    'catalog.profit': true,
+    'catalog.refreshData': true,
+    'catalog.saveProduct': true,
+    'catalog.syncSkuSegment': true,
+    'catalog.updateEntity': true,
+    'company.activeBranch': true,
+    'company.deleteBranch': true,
+    'company.load': true,
+    'company.logEverything': true,
+    'company.save': true,
+    'company.setActiveBranch': true,
+    'http.fetch': true,
+    'sql.close': true,
+    'sql.execute': true,
+    'sql.load': true,
+    'sql.select': true,
+    'stock.adjust': true,
+    'stock.availableSerials': true,
+    'stock.branches': true,
+    'stock.getMasterData': true,
+    'stock.getStockSummary': true,
+    'stock.procure': true,
+    'stock.refreshInventory': true,
+    'stock.transfer': true,
+    'store.clear': true,
+    'store.delete': true,
+    'store.entries': true,
+    'store.get': true,
+    'store.get_store': true,
+    'store.has': true,
+    'store.keys': true,
+    'store.length': true,
+    'store.load': true,
+    'store.reload': true,
+    'store.reset': true,
+    'store.save': true,
+    'store.set': true,
+    'store.values': true,
+  };
+
+  it('reads from lib/commands.ts exactly the names of the CommandMap type', () => {
+    expect(readCommandNames(commandsSource).sort()).toEqual(Object.keys(everyCommand).sort());
+  });
+});
+
+describe('compareNames', () => {
+  it('gives the names only one side has, sorted, and nothing when the sets agree', () => {
+    expect(compareNames(['b.x', 'a.y', 'c.z'], ['c.z', 'd.w', 'a.y', 'a.a'])).toEqual({
+      onlyInPage: ['b.x'],
+      onlyInProgram: ['a.a', 'd.w'],
+    });
+    expect(compareNames(['a.b', 'c.d'], ['c.d', 'a.b'])).toEqual({ onlyInPage: [], onlyInProgram: [] });
+  });
+});
+
+describe('parseProgramList', () => {
+  it('takes one name a line, trimmed, without blank lines', () => {
+    expect(parseProgramList('app.info\r\nauth.login\n\n  sql.load \n')).toEqual(['app.info', 'auth.login', 'sql.load']);
+  });
+});

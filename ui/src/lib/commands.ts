@@ -1,0 +1,453 @@
+import { invoke } from './invoke';
+
+// The program's commands as the page may call them: name -> arguments ->
+// result, one entry per registered command. A test (scripts/check-commands.mjs,
+// run by CTest) checks that the names in CommandMap are exactly those
+// `tradevane commands` prints; it reads them without TypeScript, so each
+// entry opens on its own line with the quoted name at two spaces of indent.
+
+// ---- JSON ------------------------------------------------------------------
+
+export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
+export type JsonObject = { [key: string]: JsonValue };
+
+// Nothing to send.
+export type NoArgs = Record<string, never>;
+
+// ---- app -------------------------------------------------------------------
+
+// Build settings the program reports about itself.
+export interface AppInfo {
+  productName: string;
+  version: string;
+  supportPhone: string;
+}
+
+// ---- auth ------------------------------------------------------------------
+
+export interface Session {
+  authToken: string | null;
+  userData: Record<string, unknown> | null;
+  isAuthenticated: boolean;
+  isOfflineMode: boolean;
+}
+
+// {message: "Online success", ...the cloud's answer} or
+// {message: "Offline success", user, token}.
+export interface LoginResult {
+  message?: string;
+  [field: string]: unknown;
+}
+
+export interface LoginArgs {
+  login: string;
+  password: string;
+  // The window's own reading that the PC is offline.
+  offline?: boolean;
+}
+
+// ---- company ---------------------------------------------------------------
+
+// Row 1 of companies; TEXT columns may be NULL.
+export interface Company {
+  id: number;
+  name: string | null;
+  legal_name: string | null;
+  company_code: string | null;
+  industry: string | null;
+  ownership: string | null;
+  founded_year: string | null;
+  ntn: string | null;
+  strn: string | null;
+  is_active: boolean;
+  filer_status: string | null;
+  currency: string | null;
+  default_tax: number | null;
+  fiscal_year: string | null;
+  email: string | null;
+  phone: string | null;
+  support_phone: string | null;
+  website: string | null;
+  address: string | null;
+  logo: string | null;
+}
+
+export interface Branch {
+  id: number;
+  company_id: number;
+  name: string | null;
+  code: string | null;
+  type: string | null;
+  address: string | null;
+  city: string | null;
+  state: string | null;
+  country: string | null;
+  postal_code: string | null;
+  manager: string | null;
+  phone: string | null;
+  email: string | null;
+  currency: string | null;
+  default_tax: number | null;
+  is_active: boolean;
+  notes: string | null;
+}
+
+export interface Organisation {
+  company: Company | null; // none before row 1 is first written
+  branches: Branch[];
+}
+
+export interface TableDump {
+  name: string;
+  rows: JsonObject[];
+}
+
+// ---- catalogue -------------------------------------------------------------
+
+// Which family of screens asks: decides what is listed and what a save writes.
+export type CatalogView = 'catalog' | 'inventory' | 'product';
+
+export interface Category {
+  id: number;
+  name: string;
+  code: string | null;
+  parent_id: number | null;
+  is_serial_enabled: number | null;
+  is_expiry_enabled: number | null;
+}
+
+export interface Brand {
+  id: number;
+  name: string | null;
+  code: string | null;
+}
+
+export interface Unit {
+  id: number;
+  name: string | null;
+  short_code: string | null;
+}
+
+export interface Attribute {
+  id: number;
+  name: string | null;
+  code: string | null;
+}
+
+export interface AttributeOption {
+  id: number;
+  attribute_id: number | null;
+  value: string | null;
+  code: string | null;
+}
+
+// One segment of the SKU code. Its id is the segment key ("brand",
+// "attr_<id>"), or the row id in the product view; type is absent in the
+// catalogue view.
+export interface SkuSegment {
+  id: string | number;
+  label: string;
+  len: number;
+  pos: number;
+  enabled: boolean;
+  type?: 'core' | 'attribute';
+}
+
+// A SKU as the catalogue view lists it: missing figures as 0, texts as "".
+export interface CatalogSku {
+  id: number;
+  sku: string;
+  sale_price: number;
+  wholesale_price: number;
+  online_price: number;
+  cost_price: number;
+  tax_percent: number;
+  discount_percent: number;
+  overhead_cost: number;
+  digital_file_url: string;
+  image: string;
+  option_ids: number[];
+}
+
+// A SKU as the inventory and product views list it: every column as stored.
+export interface Sku {
+  id: number;
+  product_id: number | null;
+  sku: string | null;
+  image: string | null;
+  cost_price: number | null;
+  sale_price: number | null;
+  tax_percent: number | null;
+  tax_type: string | null;
+  digital_file_url: string | null;
+  discount_percent: number | null;
+  discount_type: string | null;
+  overhead_cost: number | null;
+  overhead_type: string | null;
+  created_at: string | null;
+  wholesale_price: number | null;
+  online_price: number | null;
+  variant_label: string | null;
+  option_ids: number[];
+}
+
+export interface Product<V = CatalogSku | Sku> {
+  id: number;
+  name: string | null;
+  code: string | null;
+  category_id: number | null;
+  brand_id: number | null;
+  unit_id: number | null;
+  type: string | null;
+  created_at: string | null;
+  deleted_at: string | null;
+  cat_name: string | null;
+  // Of the product's category; the catalogue view only.
+  is_serial_enabled?: boolean;
+  is_expiry_enabled?: boolean;
+  brand_name: string | null;
+  unit_name: string | null;
+  variants: V[];
+}
+
+export interface CatalogData<V = CatalogSku | Sku> {
+  products: Product<V>[];
+  categories: Category[];
+  brands: Brand[];
+  units: Unit[];
+  attributes: Attribute[];
+  attributeOptions: AttributeOption[];
+  skuSettings: { segments: SkuSegment[] };
+}
+
+// Numbers typed into a form may arrive as text; empty means none.
+type FormNumber = number | string | null;
+
+export interface ProductForm {
+  name?: string | null;
+  category_id?: FormNumber;
+  brand_id?: FormNumber;
+  unit_id?: FormNumber;
+  type?: string | null;
+  product_code?: string | null;
+  code?: string | null;
+  is_digital?: boolean | number;
+  is_service?: boolean | number;
+}
+
+export interface SkuInput {
+  id?: FormNumber; // an existing SKU of the product: updated in place
+  sku?: string | null;
+  cost_price?: FormNumber;
+  sale_price?: FormNumber;
+  wholesale_price?: FormNumber;
+  online_price?: FormNumber;
+  tax_percent?: FormNumber;
+  discount_percent?: FormNumber;
+  overhead_cost?: FormNumber;
+  digital_file_url?: string | null;
+  image?: string | null;
+  tax_type?: string | null;
+  discount_type?: string | null;
+  overhead_type?: string | null;
+  option_ids?: number[];
+}
+
+export interface SkuSegmentInput {
+  id: string | number;
+  label?: string | null;
+  len?: FormNumber;
+  pos?: FormNumber;
+  enabled?: boolean | number;
+}
+
+// Column -> value of a lookup row.
+export type LookupFields = Record<string, string | number | boolean | null>;
+
+// The figures catalog.profit reads from a SKU row.
+export interface ProfitInput {
+  sale_price?: FormNumber;
+  cost_price?: FormNumber;
+  overhead_cost?: FormNumber;
+  tax_percent?: FormNumber;
+  discount_percent?: FormNumber;
+  discount_type?: string | null;
+  overhead_type?: string | null;
+}
+
+export interface Ok {
+  ok: true;
+}
+export interface OkWithId extends Ok {
+  id: number;
+}
+// A failure the program only logs (some views' writes): the screen is told
+// through ok=false instead of an error.
+export interface LoggedFailure {
+  ok: false;
+  error: string;
+}
+
+// ---- stock -----------------------------------------------------------------
+
+export interface StockRecord {
+  sku_id: number;
+  product_name: string | null;
+  sku: string | null;
+  current_stock: number;
+  cost_price: number;
+}
+
+export interface BranchRecord {
+  id: number;
+  name: string;
+}
+
+export interface StockSummaryRecord {
+  sku_id: number;
+  sku: string | null;
+  product_name: string | null;
+  brand_name: string;
+  cat_name: string;
+  available_stock: number | null; // none when the SKU has no rows at the branch
+}
+
+export interface TransferResult extends Ok {
+  reference: string;
+  leavingId: number;
+  arrivingId: number;
+}
+
+// ---- store and http ----------------------------------------------------------
+
+export interface StoreArgs {
+  path: string; // relative to the per-user data folder
+}
+export interface StoreKeyArgs extends StoreArgs {
+  key: string;
+}
+export interface StoreLoadOptions {
+  autoSave?: boolean | number;
+  defaults?: JsonObject;
+}
+
+export interface FetchArgs {
+  url: string;
+  method?: string;
+  headers?: Record<string, string> | [string, string][];
+  body?: JsonValue;
+  timeoutMs?: number;
+}
+
+export interface FetchResult {
+  status: number;
+  ok: boolean;
+  headers: Record<string, string>; // lower-case names
+  body: JsonValue; // parsed when JSON, else the text; null when empty
+}
+
+// ---- the map -------------------------------------------------------------------
+
+interface SqlArgs {
+  db: string;
+  query: string;
+  values?: JsonValue[];
+}
+
+export interface CommandMap {
+  'app.info': { args: NoArgs; result: AppInfo };
+  'auth.login': { args: LoginArgs; result: LoginResult };
+  'auth.logout': { args: NoArgs; result: Session };
+  'auth.session': { args: NoArgs; result: Session };
+  'catalog.addLookup': { args: { view?: CatalogView; table: string; fields: LookupFields }; result: OkWithId | LoggedFailure };
+  'catalog.adjustStock': {
+    args: { skuId: number; quantity: number | string; movementType: string; branchId: number };
+    result: OkWithId;
+  };
+  'catalog.composeSkuCode': {
+    args: { form: Pick<ProductForm, 'product_code' | 'code' | 'brand_id' | 'category_id'>; optionIds?: number[] };
+    result: { sku: string };
+  };
+  'catalog.deleteEntity': { args: { view?: CatalogView; table: string; id: number }; result: Ok | LoggedFailure };
+  'catalog.nextLookupCode': { args: { table: string; attributeId?: number | null }; result: { code: string } };
+  'catalog.nextProductCode': { args: NoArgs; result: { code: string } };
+  'catalog.profit': { args: { sku: ProfitInput }; result: { net: string; profit: string } };
+  'catalog.refreshData': { args: { view?: CatalogView }; result: CatalogData };
+  'catalog.saveProduct': {
+    args: { view?: CatalogView; form: ProductForm; skus?: SkuInput[]; editId?: number | null };
+    result: OkWithId | LoggedFailure;
+  };
+  'catalog.syncSkuSegment': { args: { segment: SkuSegmentInput }; result: Ok | LoggedFailure };
+  'catalog.updateEntity': { args: { table: string; id: number; fields: LookupFields }; result: Ok };
+  'company.activeBranch': { args: NoArgs; result: number | null };
+  'company.deleteBranch': { args: { id: number }; result: number };
+  'company.load': { args: NoArgs; result: Organisation };
+  'company.logEverything': { args: NoArgs; result: TableDump[] };
+  'company.save': { args: { company: Company; branches?: Branch[] | null }; result: null };
+  'company.setActiveBranch': { args: { id: number | null }; result: null };
+  'http.fetch': { args: FetchArgs; result: FetchResult };
+  'sql.close': { args: { db?: string | null }; result: boolean };
+  'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
+  'sql.load': { args: { db: string }; result: string };
+  'sql.select': { args: SqlArgs; result: JsonObject[] };
+  'stock.adjust': {
+    args: { skuId: number; quantity: number | string; kind?: string; branchId: number; reference?: string | null };
+    result: OkWithId;
+  };
+  'stock.availableSerials': { args: { skuId: number; branchId: number }; result: string[] };
+  'stock.branches': { args: NoArgs; result: BranchRecord[] };
+  'stock.getMasterData': { args: NoArgs; result: { cats: { name: string | null }[]; brands: { name: string | null }[] } };
+  'stock.getStockSummary': { args: { branchId: number }; result: StockSummaryRecord[] };
+  'stock.procure': {
+    args: {
+      skuId: number;
+      quantity: number | string;
+      unitCost?: FormNumber;
+      branchId: number;
+      supplierId?: number | null;
+      reference?: string | null;
+      tracking?: { serials?: string; expiry?: string } | null;
+    };
+    result: OkWithId;
+  };
+  'stock.refreshInventory': {
+    args: { branchId: number; supplierId?: number | null; from?: string | null; to?: string | null };
+    result: { stockList: StockRecord[]; branches: BranchRecord[] };
+  };
+  'stock.transfer': {
+    args: {
+      skuId: number;
+      quantity: number | string;
+      fromBranchId: number;
+      toBranchId: number;
+      reference?: string | null;
+      tracking?: { serials?: string[] } | null;
+    };
+    result: TransferResult;
+  };
+  'store.clear': { args: StoreArgs; result: null };
+  'store.delete': { args: StoreKeyArgs; result: boolean };
+  'store.entries': { args: StoreArgs; result: [string, JsonValue][] };
+  'store.get': { args: StoreKeyArgs; result: JsonValue };
+  'store.get_store': { args: StoreArgs; result: string | null };
+  'store.has': { args: StoreKeyArgs; result: boolean };
+  'store.keys': { args: StoreArgs; result: string[] };
+  'store.length': { args: StoreArgs; result: number };
+  'store.load': { args: StoreArgs & { options?: StoreLoadOptions }; result: string };
+  'store.reload': { args: StoreArgs; result: null };
+  'store.reset': { args: StoreArgs; result: null };
+  'store.save': { args: StoreArgs; result: null };
+  'store.set': { args: StoreKeyArgs & { value: JsonValue }; result: null };
+  'store.values': { args: StoreArgs; result: JsonValue[] };
+}
+
+export type CommandName = keyof CommandMap;
+export type ArgsOf<N extends CommandName> = CommandMap[N]['args'];
+export type ResultOf<N extends CommandName> = CommandMap[N]['result'];
+
+// Commands whose arguments may all be left out can be called without them.
+type ArgsParam<N extends CommandName> = {} extends ArgsOf<N> ? [args?: ArgsOf<N>] : [args: ArgsOf<N>];
+
+export function call<N extends CommandName>(name: N, ...args: ArgsParam<N>): Promise<ResultOf<N>> {
+  return invoke<ResultOf<N>>(name, (args[0] ?? {}) as Record<string, unknown>);
+}

@@ -17,6 +17,17 @@
 
 namespace {
 
+// Windows come and go while the program starts: one may vanish between the
+// tree walk and the property read. Xlib's default handler would exit the
+// probe on that BadWindow; such a window simply is not the one sought.
+int ignoreVanishedWindows(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  char text[256];
+  XGetErrorText(error->display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error: %s\n", text);
+  std::exit(2);
+}
+
 std::string windowTitle(Display* display, Window window) {
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -65,6 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open display\n");
     return 2;
   }
+  XSetErrorHandler(ignoreVanishedWindows);
   Window window = 0;
   XWindowAttributes attributes{};
   while (std::chrono::steady_clock::now() < deadline) {

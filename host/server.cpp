@@ -187,10 +187,23 @@ class ConnectionStream final : public httplib::Stream {
     readDeadline_ = Clock::now() + limits_.head;
     writeDeadline_.reset();
   }
-  // The head is in; the body gets its own time.
-  void headDone() {
+  // The head is in; the body gets its own time. `length` is the announced
+  // body length; a chunked body has none.
+  void headDone(uint64_t length, bool chunked) {
     inHead_ = false;
     readDeadline_ = Clock::now() + limits_.body;
+    bodyLength_ = length;
+    chunked_ = chunked;
+    bodyRead_ = 0;
+    bodyConsumed_ = false;
+  }
+  // A handler read the whole body (the only way to know it for a chunked one).
+  void bodyConsumed() { bodyConsumed_ = true; }
+  // Body bytes the client sent that nobody read: they would be taken for the
+  // next request, so the connection has to close after the answer.
+  bool bodyPending() const {
+    if (inHead_ || bodyConsumed_) return false;
+    return chunked_ || bodyRead_ < bodyLength_;
   }
   bool timedOut() const { return timedOut_; }
   bool failed() const { return failed_; }
@@ -226,6 +239,8 @@ class ConnectionStream final : public httplib::Stream {
     if (inHead_) {
       headBytes_ += count;
       if (headBytes_ > kMaxHeadBytes) return fail();
+    } else {
+      bodyRead_ += count;
     }
     std::memcpy(ptr, buffer_ + bufferPos_, count);
     bufferPos_ += count;
@@ -271,6 +286,10 @@ class ConnectionStream final : public httplib::Stream {
   bool failed_ = false;
   bool inHead_ = true;
   size_t headBytes_ = 0;
+  uint64_t bodyLength_ = 0;
+  uint64_t bodyRead_ = 0;
+  bool chunked_ = false;
+  bool bodyConsumed_ = false;
   char buffer_[4096];
   size_t bufferPos_ = 0;
   size_t bufferEnd_ = 0;
@@ -491,10 +510,14 @@ struct Server::Impl {
         stream.beginRequest();
         bool closed = false;
         const bool last = served + 1 == keep_alive_max_count_ || owner_.crowded();
-        ok = process_request(stream, last, closed, [&stream](httplib::Request&) { stream.headDone(); });
-        // After a failed read or write the stream is out of step with the
-        // client: whatever follows is not a request.
-        if (!ok || closed || last || stream.failed()) break;
+        ok = process_request(stream, last, closed, [&stream](httplib::Request& req) {
+          stream.headDone(req.get_header_value<uint64_t>("Content-Length"),
+                          lower(req.get_header_value("Transfer-Encoding")) == "chunked");
+        });
+        // After a failed read or write, or with a body left unread (a refused
+        // request), the stream is out of step with the client: whatever
+        // follows is not a request.
+        if (!ok || closed || last || stream.failed() || stream.bodyPending()) break;
       }
       tConnection = nullptr;
       ::shutdown(sock, SHUT_RDWR);
@@ -650,6 +673,7 @@ struct Server::Impl {
       answerError(req, res, 413, "request body too large (limit " + std::to_string(config.maxBodyBytes) + " bytes)");
       return;
     }
+    if (tConnection) tConnection->bodyConsumed();
     const std::string command = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
     Json args = Json::object();
     if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
@@ -705,6 +729,13 @@ struct Server::Impl {
     });
     http.Post(".*", [](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
       answerError(req, res, 404, "command path must be /ipc/<command>");
+    });
+    // A client told to keep the connection would send its next request after
+    // the unread body, which would then be taken for that request.
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+      if (tConnection && tConnection->bodyPending() && res.get_header_value("Connection") != "close") {
+        res.set_header("Connection", "close");
+      }
     });
     // Answers the library makes on its own (400, 413, ...) get a body in our shape.
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -300,6 +300,43 @@ TEST_F(ServerTest, BadBodiesGetAClearClientErrorAndTheServerStaysUp) {
   EXPECT_EQ(res->body, "{}");
 }
 
+TEST_F(ServerTest, AConnectionStaysInStepWhenABodyIsLeftUnread) {
+  const auto post = [&](const std::string& auth, const std::string& connection) {
+    const std::string body = R"({"a":1})";
+    return "POST /ipc/echo HTTP/1.1\r\nHost: " + hostHeader() + "\r\n" + auth + connection +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string bearer = "Authorization: Bearer " + kToken + "\r\n";
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const struct {
+    const char* name;
+    std::string requests;  // sent in one piece, a second request right behind the first
+    size_t answered;
+  } cases[] = {
+      // Refused before its body was read: the answer closes the connection, and
+      // the body is never taken for a request of its own.
+      {"refused with a body", post("", "") + post(bearer, "Connection: close\r\n"), 1},
+      // Read in full: the connection serves the next request too.
+      {"answered", post(bearer, "") + post(bearer, "Connection: close\r\n"), 2},
+  };
+  for (const auto& c : cases) {
+    RawClient raw(port_);
+    ASSERT_TRUE(raw.send(c.requests)) << c.name;
+    const auto received = raw.readUntilClosed(3s);
+    ASSERT_TRUE(received) << c.name << ": left open";
+    EXPECT_EQ(count(*received, "HTTP/1.1 "), c.answered) << c.name << "\n" << *received;
+    EXPECT_EQ(count(*received, "HTTP/1.1 400"), 0u) << c.name << "\n" << *received;
+    if (c.answered == 1) {
+      EXPECT_EQ(received->rfind("HTTP/1.1 403", 0), 0u) << *received;
+      EXPECT_NE(received->find("Connection: close\r\n"), std::string::npos) << *received;
+    }
+  }
+}
+
 TEST_F(ServerTest, WrongMethodsAndPathsAreRefused) {
   auto c = client();
   const httplib::Headers bearer{{"Authorization", "Bearer " + kToken}};

@@ -9,10 +9,20 @@
 //   session cookie and redirects to the same path without the token;
 // - an IPC call needs that cookie together with an Origin equal to the
 //   server's own origin, or "Authorization: Bearer <token>";
-// - no CORS headers, and every answer carries X-Content-Type-Options: nosniff.
+// - no CORS headers, and every answer carries X-Content-Type-Options: nosniff,
+//   a Content-Security-Policy that allows only the program's own pages, and
+//   no referrer;
+// - a request head must arrive whole within a deadline, and idle keep-alive
+//   connections give way when others wait for a worker, so slow clients
+//   cannot hold every worker;
+// - JSON nested deeper than a few hundred levels is refused unparsed;
+// - while a command runs, ipc::callerGone() tells whether its client has
+//   closed the connection.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/assets.h"
@@ -28,8 +38,24 @@ struct ServerConfig {
   std::string token;  // the launch / bearer token
   PageSet pages;
   std::size_t maxBodyBytes = 16 * 1024 * 1024;
+  // Workers kept ready; more start on demand up to maxConnections, which is
+  // also the number of connections served at once (the rest wait in line).
   std::size_t workerThreads = 16;
+  std::size_t maxConnections = 256;
+  // The request line and headers must be in within this time of the first byte;
+  // the body within bodyTimeout after that; an answer must be taken within
+  // writeTimeout.
+  std::chrono::milliseconds headTimeout{10'000};
+  std::chrono::milliseconds bodyTimeout{30'000};
+  std::chrono::milliseconds writeTimeout{30'000};
+  // Deepest nesting of arrays and objects accepted in a command's arguments.
+  std::size_t maxJsonDepth = 512;
 };
+
+// The Content-Security-Policy every answer carries.
+extern const char* const kContentSecurityPolicy;
+// The shortest token TRADEVANE_TOKEN may fix.
+inline constexpr std::size_t kMinTokenLength = 32;
 
 class Server {
  public:
@@ -60,8 +86,12 @@ class Server {
 
 // 32 random bytes from the system's CSPRNG, hex-encoded.
 std::string randomToken();
-// TRADEVANE_TOKEN when set and not empty, else a random token.
+// TRADEVANE_TOKEN when set and not empty, else a random token. Throws
+// std::invalid_argument when the fixed token is shorter than kMinTokenLength.
 std::string tokenFromEnvironment();
+// The deepest nesting of arrays and objects in a JSON text, counted outside
+// strings; stops counting past `limit` (returns limit + 1 then).
+std::size_t jsonNestingDepth(std::string_view text, std::size_t limit);
 // Constant-time comparison (the length is not secret).
 bool secretsEqual(const std::string& a, const std::string& b);
 

@@ -1,12 +1,14 @@
 #include "platform/store.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tradevane::platform {
@@ -53,13 +55,90 @@ Json readStoreFile(const fs::path& file, const Json& defaults) {
   return parsed;
 }
 
+
+// Creates the missing folders of a path, each readable by the user alone.
+void createPrivateFolders(const fs::path& folder) {
+  fs::path built;
+  for (const auto& part : folder) {
+    built /= part;
+    if (::mkdir(built.c_str(), S_IRWXU) == 0) {
+      // The umask may have taken bits away, never added any: set exactly.
+      ::chmod(built.c_str(), S_IRWXU);
+    } else if (errno != EEXIST) {
+      throw systemError("cannot create folder", built);
+    }
+  }
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw std::runtime_error("cannot create folder " + folder.string() + ": not a folder");
+}
+
+// One thread writes the automatic saves of every store, each when it falls
+// due; it starts with the first change that needs it. A thread per store
+// would cost one thread for every file a caller opens.
+class AutoSaver {
+ public:
+  // Never destroyed: a store may outlive static destruction.
+  static AutoSaver& instance() {
+    static AutoSaver* saver = new AutoSaver;
+    return *saver;
+  }
+
+  void schedule(KeyValueStore* store, std::chrono::steady_clock::time_point dueAt) {
+    std::lock_guard lock(mutex_);
+    due_[store] = dueAt;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_all();
+  }
+
+  // After this returns the saver neither calls nor will call the store.
+  void cancel(KeyValueStore* store) {
+    std::unique_lock lock(mutex_);
+    due_.erase(store);
+    idle_.wait(lock, [&] { return saving_ != store; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (due_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
+      auto next = due_.begin();
+      for (auto it = due_.begin(); it != due_.end(); ++it) {
+        if (it->second < next->second) next = it;
+      }
+      if (std::chrono::steady_clock::now() < next->second) {
+        wake_.wait_until(lock, next->second);
+        continue;
+      }
+      KeyValueStore* store = next->first;
+      due_.erase(next);
+      // The store's own lock is taken outside this one: a change takes the
+      // store's lock first, then this one to schedule.
+      saving_ = store;
+      lock.unlock();
+      store->saveIfDue();
+      lock.lock();
+      saving_ = nullptr;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::map<KeyValueStore*, std::chrono::steady_clock::time_point> due_;
+  KeyValueStore* saving_ = nullptr;
+  std::thread thread_;
+};
+
 }  // namespace
 
 void writeFileAtomically(const fs::path& file, const std::string& data) {
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw std::runtime_error("cannot create folder " + folder.string() + ": " + ec.message());
+  createPrivateFolders(folder);
 
   std::string hidden = ".";
   hidden += file.filename().string();
@@ -97,44 +176,28 @@ void writeFileAtomically(const fs::path& file, const std::string& data) {
 KeyValueStore::KeyValueStore(fs::path file, StoreOptions options) : file_(std::move(file)), options_(std::move(options)) {
   if (!options_.defaults.is_object()) options_.defaults = Json::object();
   entries_ = readStoreFile(file_, options_.defaults);
-  if (options_.autoSave) autoSaver_ = std::thread([this] { autoSaveLoop(); });
 }
 
 KeyValueStore::~KeyValueStore() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  if (options_.autoSave) AutoSaver::instance().cancel(this);
+  std::lock_guard lock(mutex_);
+  if (!dueAt_) return;
+  try {
+    writeLocked();
+  } catch (const std::exception& e) {
+    std::cerr << "store " << file_.filename().string() << ": automatic save failed: " << e.what() << "\n";
   }
-  wake_.notify_all();
-  if (autoSaver_.joinable()) autoSaver_.join();
 }
 
-void KeyValueStore::autoSaveLoop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stopping_) {
-      if (dueAt_) {
-        try {
-          writeLocked();
-        } catch (const std::exception& e) {
-          std::cerr << "store " << file_.filename().string() << ": automatic save failed: " << e.what() << "\n";
-        }
-      }
-      return;
-    }
-    if (!dueAt_) {
-      wake_.wait(lock);
-      continue;
-    }
-    if (wake_.wait_until(lock, *dueAt_) == std::cv_status::timeout && dueAt_ &&
-        std::chrono::steady_clock::now() >= *dueAt_) {
-      try {
-        writeLocked();
-      } catch (const std::exception& e) {
-        dueAt_.reset();
-        std::cerr << "store " << file_.filename().string() << ": automatic save failed: " << e.what() << "\n";
-      }
-    }
+void KeyValueStore::saveIfDue() {
+  std::lock_guard lock(mutex_);
+  // A later change has moved the write back, or save() has written already.
+  if (!dueAt_ || std::chrono::steady_clock::now() < *dueAt_) return;
+  try {
+    writeLocked();
+  } catch (const std::exception& e) {
+    dueAt_.reset();
+    std::cerr << "store " << file_.filename().string() << ": automatic save failed: " << e.what() << "\n";
   }
 }
 
@@ -142,7 +205,7 @@ void KeyValueStore::changed() {
   if (!options_.autoSave) return;
   // Each change moves the write back: one write after a burst of changes.
   dueAt_ = std::chrono::steady_clock::now() + *options_.autoSave;
-  wake_.notify_all();
+  AutoSaver::instance().schedule(this, *dueAt_);
 }
 
 void KeyValueStore::writeLocked() {
@@ -249,6 +312,33 @@ std::string StoreService::key(const std::string& path) const {
   return normal.generic_string();
 }
 
+void StoreService::reserve(const std::string& path) {
+  const std::string name = key(path);
+  std::lock_guard lock(mutex_);
+  reserved_.insert(name);
+}
+
+bool StoreService::isReserved(const std::string& path) const {
+  const std::string name = key(path);
+  std::set<std::string> reserved;
+  {
+    std::lock_guard lock(mutex_);
+    reserved = reserved_;
+  }
+  if (reserved.empty()) return false;
+  if (reserved.count(name)) return true;
+  if (dataDir_.empty()) return false;
+  // A link (or a linked folder) may name the same file by another path.
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(dataDir_ / name, ec);
+  if (ec) return false;
+  for (const std::string& other : reserved) {
+    std::error_code otherEc;
+    if (fs::weakly_canonical(dataDir_ / other, otherEc) == target && !otherEc) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<KeyValueStore> StoreService::load(const std::string& path, const StoreOptions& options) {
   const std::string name = key(path);
   const fs::path file = resolve(path);
@@ -292,8 +382,15 @@ StoreOptions parseStoreOptions(const Json& args) {
   return options;
 }
 
+// The path argument, refused when it names a store the program keeps for itself.
+std::string commandPath(const StoreService& service, const Json& args) {
+  std::string path = stringArg(args, "path");
+  if (service.isReserved(path)) throw CommandError(403, "store " + path + " is not open to commands");
+  return path;
+}
+
 std::shared_ptr<KeyValueStore> openStore(StoreService& service, const Json& args) {
-  const std::string path = stringArg(args, "path");
+  const std::string path = commandPath(service, args);
   auto store = service.find(path);
   if (!store) throw CommandError(400, "store " + path + " is not loaded");
   return store;
@@ -303,12 +400,12 @@ std::shared_ptr<KeyValueStore> openStore(StoreService& service, const Json& args
 
 void registerStoreCommands(Router& router, StoreService& service) {
   router.add("store.load", [&service](const Json& args) -> Json {
-    const std::string path = stringArg(args, "path");
+    const std::string path = commandPath(service, args);
     service.load(path, parseStoreOptions(args));
     return path;
   });
   router.add("store.get_store", [&service](const Json& args) -> Json {
-    const std::string path = stringArg(args, "path");
+    const std::string path = commandPath(service, args);
     return service.find(path) ? Json(path) : Json(nullptr);
   });
   router.add("store.get", [&service](const Json& args) -> Json {

@@ -25,16 +25,20 @@
 //   store.reload    {path}              -> null (re-reads the file, drops unsaved changes)
 //   store.save      {path}              -> null (writes at once)
 // Operations other than load and get_store on a store that is not open fail
-// with "store <path> is not loaded".
+// with "store <path> is not loaded". A store a service of the program has
+// reserved (auth.json: the session and the offline credential) is refused to
+// every command with 403, whatever spelling of its path names it.
+//
+// Automatic saves of every store run on one shared thread; folders the store
+// creates are private to the user (0700).
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ipc/router.h"
@@ -56,7 +60,7 @@ class KeyValueStore {
   // Reads the file when it exists (throws std::runtime_error when it cannot
   // be read or is not a JSON object); starts from the defaults otherwise.
   KeyValueStore(std::filesystem::path file, StoreOptions options);
-  ~KeyValueStore();  // writes a pending automatic save
+  ~KeyValueStore();  // writes a pending automatic save at once
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;
 
@@ -75,19 +79,18 @@ class KeyValueStore {
   void reload();
   void save();
 
+  // Called by the shared saver: writes when the automatic save is due.
+  void saveIfDue();
+
  private:
   void changed();  // under mutex_
   void writeLocked();
-  void autoSaveLoop();
 
   std::filesystem::path file_;
   StoreOptions options_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   Json entries_ = Json::object();
   std::optional<std::chrono::steady_clock::time_point> dueAt_;
-  bool stopping_ = false;
-  std::thread autoSaver_;
 };
 
 class StoreService {
@@ -102,17 +105,25 @@ class StoreService {
   // The file a relative path names; refuses absolute paths and "..".
   std::filesystem::path resolve(const std::string& path) const;
 
+  // Keeps a store for the program's own services: the store.* commands refuse
+  // it (load() and find() still open it).
+  void reserve(const std::string& path);
+  // Whether a path names a reserved store: the same relative path once
+  // normalised, or the same file once links are followed.
+  bool isReserved(const std::string& path) const;
+
  private:
   std::string key(const std::string& path) const;
 
   std::filesystem::path dataDir_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<KeyValueStore>> stores_;
+  std::set<std::string> reserved_;
 };
 
 void registerStoreCommands(Router& router, StoreService& service);
 
-// Writes data to file atomically with mode 0600, creating missing folders.
+// Writes data to file atomically with mode 0600, creating missing folders 0700.
 void writeFileAtomically(const std::filesystem::path& file, const std::string& data);
 
 }  // namespace tradevane::platform

@@ -3,7 +3,8 @@
 //   auth.session {}                  -> {authToken, userData, isAuthenticated, isOfflineMode}
 //   auth.login   {login, password, offline?}
 //                                    -> the login result (see AuthService::login);
-//                                       a failed login answers {"error": reason};
+//                                       a failed login answers 401 {"error": reason}
+//                                       (502 when the cloud accepted it without a session);
 //                                       offline: the page's reading that the PC is offline
 //   auth.logout  {}                  -> the (logged-out) session, same shape as auth.session
 #include "core/org/auth_commands.h"

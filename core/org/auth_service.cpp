@@ -109,6 +109,9 @@ bool offlineCredentialMatches(const Json& record, const std::string& normalisedL
 AuthService::AuthService(platform::StoreService& stores, const platform::HttpClient& http, AuthOptions options)
     : stores_(stores), http_(http), options_(std::move(options)) {
   ensureSodium();
+  // Otherwise any caller of the store commands could read the token or plant
+  // an offline credential of its own choosing.
+  stores_.reserve(kAuthStore);
 }
 
 void AuthService::logLine(const std::string& line) const {
@@ -212,7 +215,7 @@ Json AuthService::onlineSuccess(platform::KeyValueStore& store, const Json& body
   if (!body.is_object() || token == body.end() || !token->is_string() || token->get<std::string>().empty() ||
       user == body.end() || !user->is_object()) {
     // Storing half a session would log the user in now and out at the next start.
-    throw LoginError("The cloud server accepted the login but sent no token or user record.");
+    throw LoginError("The cloud server accepted the login but sent no token or user record.", 502);
   }
   const OfflineCredential cred = makeOfflineCredential(login, password);
 

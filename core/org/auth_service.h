@@ -41,9 +41,12 @@ struct Session {
 };
 
 // A login that did not succeed; the message is what the login screen maps.
-class LoginError : public std::runtime_error {
+// 401 when the credentials were refused or could not be checked (a wrong
+// password, a refusal by the cloud, no connection and no offline record);
+// 502 when the cloud said yes but its answer was unusable.
+class LoginError : public ipc::CommandError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit LoginError(const std::string& message, int status = 401) : ipc::CommandError(status, message) {}
 };
 
 struct AuthOptions {
@@ -70,6 +73,8 @@ bool offlineCredentialMatches(const Json& record, const std::string& normalisedL
 
 class AuthService {
  public:
+  // Reserves auth.json in `stores`: the store.* commands cannot read or
+  // write the session and the offline credential.
   AuthService(platform::StoreService& stores, const platform::HttpClient& http, AuthOptions options = {});
 
   // The current session; the first call of a run restores it from auth.json.

@@ -1,4 +1,5 @@
 import { spawn, type ChildProcess } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -16,7 +17,8 @@ export interface Program {
 // second start over the same folder is a restart of the program.
 export async function startProgram(dataDir: string, env: Record<string, string>): Promise<Program> {
   const binary = process.env.TRADEVANE_BIN ?? path.resolve(here, '../../build/host/tradevane');
-  const token = `e2e-${Math.random().toString(16).slice(2)}${Date.now().toString(16)}`;
+  // The program refuses a fixed token shorter than 32 characters.
+  const token = `e2e-${randomBytes(32).toString('hex')}`;
   const child: ChildProcess = spawn(binary, ['--serve', '--port', '0', '--data-dir', dataDir], {
     env: { ...process.env, ...env, TRADEVANE_TOKEN: token },
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -123,7 +123,8 @@ TEST(Window, OpensLockedAndClosingEndsTheProgram) {
   ASSERT_FALSE(number.empty()) << readText(dir / "xvfb.err");
   const std::string display = "DISPLAY=:" + number;
 
-  Child app({program.string(), "--data-dir", (dir / "data").string()}, {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=t"},
+  Child app({program.string(), "--data-dir", (dir / "data").string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't')},
             dir / "app.out", dir / "app.err");
   Child finder({probe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
   ASSERT_EQ(finder.wait(45s), 0) << readText(dir / "probe.out") << readText(dir / "app.err");

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -109,17 +110,27 @@ TEST(Store, WritesAreAtomicPrivateAndLeaveNoTemporaryFiles) {
   EXPECT_EQ(info.st_mode & 0777, 0600);
 }
 
-TEST(Store, OpensExistingFilesAndCreatesMissingFolders) {
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+TEST(Store, OpensExistingFilesAndCreatesMissingFoldersPrivate) {
   test::TempDir dir;
   {
     std::ofstream out(dir / "auth.json");
     out << R"({"authToken":"kept","offline_creds":{"u":"ana"}})";
   }
+  // Even under a permissive umask, the folders made are the user's alone.
+  const mode_t umaskBefore = ::umask(0);
   StoreService service(dir.path() / "new" / "folder");
   auto fresh = service.load("nested/s.json");
   fresh->set("a", 1);
   fresh->save();
+  ::umask(umaskBefore);
   EXPECT_EQ(readJson(dir / "new/folder/nested/s.json"), Json({{"a", 1}}));
+  for (const char* folder : {"new", "new/folder", "new/folder/nested"}) EXPECT_EQ(modeOf(dir / folder), 0700u) << folder;
+  EXPECT_EQ(modeOf(dir / "new/folder/nested/s.json"), 0600u);
 
   StoreService existing(dir.path());
   auto store = existing.load("auth.json", autoSaveAfter(100ms));
@@ -160,12 +171,86 @@ TEST(Store, PathsThatLeaveTheDataFolderAreRefused) {
   }
 }
 
+TEST(Store, AutoSavesOfManyStoresShareOneThread) {
+  const auto threads = [] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+  };
+  test::TempDir dir;
+  const size_t before = threads();
+  {
+    StoreService service(dir.path());
+    for (int i = 0; i < 50; ++i) service.load("s" + std::to_string(i) + ".json", autoSaveAfter(20ms))->set("n", i);
+    EXPECT_LE(threads(), before + 1) << "a thread per store";
+    // Every store's write still lands, each with its own value.
+    for (int i = 0; i < 50; ++i) {
+      const fs::path file = dir / ("s" + std::to_string(i) + ".json");
+      ASSERT_TRUE(eventually([&] { return fs::exists(file); })) << file;
+      EXPECT_EQ(readJson(file), Json({{"n", i}}));
+    }
+    // Writes still pending when the stores close land then.
+    for (int i = 0; i < 50; ++i) service.load("s" + std::to_string(i) + ".json")->set("n", -i);
+  }
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(readJson(dir / ("s" + std::to_string(i) + ".json")), Json({{"n", -i}})) << i;
+}
+
+TEST(Store, CommandsCannotReachAReservedStore) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  service.reserve("auth.json");
+  Router router;
+  registerStoreCommands(router, service);
+  auto owned = service.load("auth.json");
+  owned->set("authToken", "secret");
+  owned->save();
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("auth.json", dir / "link.json");
+  fs::create_directory_symlink(".", dir / "here");
+
+  const struct {
+    const char* path;
+    int status;  // 0: open to commands
+  } cases[] = {
+      {"auth.json", 403},
+      {"./auth.json", 403},
+      {".//auth.json", 403},
+      {"sub/./../auth.json", 400},  // refused before anything for its ".."
+      {"link.json", 403},           // a link to it
+      {"here/auth.json", 403},      // through a linked folder
+      {"here/here/./auth.json", 403},
+      // Other names are other files on Linux.
+      {"AUTH.JSON", 0},
+      {"auth.json.bak", 0},
+      {"sub/auth.json", 0},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"store.load", "store.get_store", "store.get", "store.set", "store.clear", "store.save"}) {
+      const Json args = {{"path", c.path}, {"key", "authToken"}, {"value", "planted"}};
+      try {
+        if (std::string(command) != "store.load" && std::string(command) != "store.get_store") {
+          router.call("store.load", {{"path", c.path}});
+        }
+        router.call(command, args);
+        EXPECT_EQ(c.status, 0) << c.path << " " << command << " was allowed";
+      } catch (const CommandError& e) {
+        EXPECT_EQ(e.status(), c.status) << c.path << " " << command << ": " << e.what();
+        if (c.status == 403) {
+          EXPECT_EQ(std::string(e.what()), std::string("store ") + c.path + " is not open to commands");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(readJson(dir / "auth.json"), Json({{"authToken", "secret"}}));
+  EXPECT_EQ(service.load("auth.json")->get("authToken"), Json("secret")) << "the owner still reads it";
+}
+
 TEST(Store, CommandsOverTheRouter) {
   test::TempDir dir;
   StoreService service(dir.path());
   Router router;
   registerStoreCommands(router, service);
-  const Json at = {{"path", "auth.json"}};
+  const Json at = {{"path", "settings.json"}};
   auto with = [&](Json extra) {
     Json args = at;
     args.update(extra);
@@ -177,12 +262,12 @@ TEST(Store, CommandsOverTheRouter) {
     router.call("store.get", with({{"key", "x"}}));
     ADD_FAILURE() << "read from a store that was never loaded";
   } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "store auth.json is not loaded");
+    EXPECT_STREQ(e.what(), "store settings.json is not loaded");
   }
 
   EXPECT_EQ(router.call("store.load", with({{"options", {{"autoSave", true}, {"defaults", {{"theme", "dark"}}}}}})),
-            "auth.json");
-  EXPECT_EQ(router.call("store.get_store", at), "auth.json");
+            "settings.json");
+  EXPECT_EQ(router.call("store.get_store", at), "settings.json");
   EXPECT_EQ(router.call("store.get", with({{"key", "theme"}})), "dark");
   EXPECT_EQ(router.call("store.set", with({{"key", "authToken"}, {"value", "tok"}})), nullptr);
   EXPECT_EQ(router.call("store.set", with({{"key", "userData"}, {"value", {{"id", 7}}}})), nullptr);
@@ -198,7 +283,7 @@ TEST(Store, CommandsOverTheRouter) {
   EXPECT_EQ(router.call("store.delete", with({{"key", "authToken"}})), true);
   EXPECT_EQ(router.call("store.delete", with({{"key", "authToken"}})), false);
   EXPECT_EQ(router.call("store.save", at), nullptr);
-  EXPECT_EQ(readJson(dir / "auth.json"), Json({{"theme", "dark"}, {"userData", {{"id", 7}}}}));
+  EXPECT_EQ(readJson(dir / "settings.json"), Json({{"theme", "dark"}, {"userData", {{"id", 7}}}}));
 
   // reload drops what was not saved; clear empties; reset returns to defaults.
   router.call("store.set", with({{"key", "unsaved"}, {"value", 1}}));

@@ -465,13 +465,72 @@ TEST_F(AuthTest, CommandsAnswerTheSessionAndTheLoginResult) {
   try {
     router.call("auth.login", {{"login", "ana@shop.pk"}, {"password", "pw"}});
     ADD_FAILURE() << "a refused login answered";
-  } catch (const std::exception& e) {
+  } catch (const ipc::CommandError& e) {
     EXPECT_STREQ(e.what(), "Password does not match");
+    EXPECT_EQ(e.status(), 401);
   }
   EXPECT_THROW(router.call("auth.login", {{"login", "ana@shop.pk"}}), ipc::CommandError);
 
   EXPECT_EQ(router.call("auth.logout", Json::object()), loggedOut);
   EXPECT_EQ(router.call("auth.session", Json::object()), loggedOut);
+}
+
+TEST_F(AuthTest, FailedLoginsAnswerUnauthorisedWithTheirReason) {
+  ipc::Router router;
+  registerAuthCommands(router, newStores(), newHttp(), withLog({}));
+  passwordsUsed_.insert("pw");
+  passwordsUsed_.insert("PW");
+  const Json ana{{"login", "ana@shop.pk"}, {"password", "pw"}};
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    Json args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"refused by the cloud", [this] { replyWith(401, R"({"message":"Password does not match"})"); }, ana, 401,
+       "Password does not match"},
+      {"accepted without a session", [this] { replyWith(200, "not json"); }, ana, 502,
+       "The cloud server accepted the login but sent no token or user record."},
+      {"no connection, no offline record", [this] { replyWith(503, R"({"message":"request failed"})"); }, ana, 401,
+       "No internet and no offline record found on this PC."},
+      {"online login leaves a record", [this] { replyWith(200, Json{{"token", kToken}, {"user", kUser}}.dump()); }, ana,
+       200, nullptr},
+      {"offline with a wrong password", [this] { cloud_.stop(); }, {{"login", "ana@shop.pk"}, {"password", "PW"}}, 401,
+       "Wrong password for offline login."},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    try {
+      router.call("auth.login", c.args);
+      EXPECT_EQ(c.status, 200) << c.name << ": logged in";
+    } catch (const ipc::CommandError& e) {
+      EXPECT_EQ(e.status(), c.status) << c.name;
+      EXPECT_STREQ(e.what(), c.message ? c.message : "(logged in)") << c.name;
+    }
+  }
+}
+
+TEST_F(AuthTest, TheStoreCommandsCannotReachTheSessionFile) {
+  platform::StoreService& stores = newStores();
+  ipc::Router router;
+  platform::registerStoreCommands(router, stores);
+  registerAuthCommands(router, stores, newHttp(), withLog({}));
+
+  // Planting an offline credential (or reading the token) through the store is refused...
+  for (const char* command : {"store.load", "store.get_store", "store.get", "store.set"}) {
+    try {
+      router.call(command, {{"path", "./auth.json"}, {"key", "offline_creds"}, {"value", {{"u", "eve"}}}});
+      ADD_FAILURE() << command << " reached auth.json";
+    } catch (const ipc::CommandError& e) {
+      EXPECT_EQ(e.status(), 403) << command;
+    }
+  }
+  // ...while the service itself keeps its session there.
+  passwordsUsed_.insert("pw");
+  EXPECT_EQ(router.call("auth.login", {{"login", "ana@shop.pk"}, {"password", "pw"}}).at("message"), "Online success");
+  EXPECT_EQ(authFileJson().at("authToken"), kToken);
+  EXPECT_EQ(router.call("store.load", {{"path", "settings.json"}}), "settings.json") << "other stores stay open";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "db/database_service.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -373,18 +375,12 @@ Json dateFromNumber(double unixSeconds, DateKind kind) {
 
 enum class Kind { Stored, Boolean, Date, Time, DateTime, Unsupported };
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 // The declared type decides how a value is read. Types that SQLite stores as
 // they come (its integer, text, blob, real and numeric families, and JSON,
 // which pos.db declares for audit_logs.payload) answer the stored value; flags
 // and dates are interpreted.
 Kind kindOf(std::string_view declared) {
-  std::string base = upper(declared);
+  std::string base = text::upperAscii(std::string(declared));
   if (const auto paren = base.find('('); paren != std::string::npos) base.resize(paren);
   while (!base.empty() && std::isspace(static_cast<unsigned char>(base.back()))) base.pop_back();
   while (!base.empty() && std::isspace(static_cast<unsigned char>(base.front()))) base.erase(base.begin());

@@ -1,5 +1,7 @@
 #include "host/assets.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -18,18 +20,6 @@ const PageFile* exact(PageSet pages, std::string_view path) {
     if (page.path == path) return &page;
   }
   return nullptr;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -76,7 +66,7 @@ std::string_view contentTypeFor(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  const std::string ext = lower(name.substr(dot + 1));
+  const std::string ext = text::lowerAscii(std::string(name.substr(dot + 1)));
   for (const auto& [known, type] : kTypes) {
     if (ext == known) return type;
   }
@@ -94,9 +84,9 @@ bool acceptsBrotli(std::string_view acceptEncoding) {
       coding = item.substr(0, semi);
       params = item.substr(semi + 1);
     }
-    if (lower(trim(coding)) != "br") continue;
+    if (text::lowerAscii(text::trim(coding)) != "br") continue;
     // "br;q=0" means "not br"; any other weight accepts it.
-    const std::string p = lower(trim(params));
+    const std::string p = text::lowerAscii(text::trim(params));
     if (p.rfind("q=", 0) == 0) {
       const std::string weight = p.substr(2);
       if (weight.find_first_not_of("0.") == std::string::npos) return false;

@@ -24,27 +24,12 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "common/text.h"
 #include "ipc/call_context.h"
 
 namespace tradevane::host {
 
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string hex(const unsigned char* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0x0f];
-  }
-  return out;
-}
 
 bool isIpc(const std::string& path) { return path.rfind("/ipc/", 0) == 0 || path == "/ipc"; }
 
@@ -453,7 +438,7 @@ std::size_t jsonNestingDepth(std::string_view text, std::size_t limit) {
 std::string randomToken() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("cannot draw random bytes for the access token");
-  return hex(bytes, sizeof bytes);
+  return text::toHex(bytes, sizeof bytes);
 }
 
 std::string tokenFromEnvironment() {
@@ -512,7 +497,7 @@ struct Server::Impl {
         const bool last = served + 1 == keep_alive_max_count_ || owner_.crowded();
         ok = process_request(stream, last, closed, [&stream](httplib::Request& req) {
           stream.headDone(req.get_header_value<uint64_t>("Content-Length"),
-                          lower(req.get_header_value("Transfer-Encoding")) == "chunked");
+                          text::lowerAscii(req.get_header_value("Transfer-Encoding")) == "chunked");
         });
         // After a failed read or write, or with a body left unread (a refused
         // request), the stream is out of step with the client: whatever
@@ -548,7 +533,7 @@ struct Server::Impl {
   std::string cookieName() const { return "tradevane_session_" + std::to_string(port); }
 
   bool allowedHost(const std::string& host) const {
-    const std::string value = lower(host);
+    const std::string value = text::lowerAscii(host);
     const std::string suffix = ":" + std::to_string(port);
     return value == "127.0.0.1" + suffix || value == "localhost" + suffix;
   }
@@ -571,7 +556,7 @@ struct Server::Impl {
   bool bearerValid(const httplib::Request& req) const {
     const std::string header = req.get_header_value("Authorization");
     static const std::string kPrefix = "Bearer ";
-    if (header.size() <= kPrefix.size() || lower(header.substr(0, kPrefix.size())) != "bearer ") return false;
+    if (header.size() <= kPrefix.size() || text::lowerAscii(header.substr(0, kPrefix.size())) != "bearer ") return false;
     return secretsEqual(header.substr(kPrefix.size()), config.token);
   }
 
@@ -583,7 +568,7 @@ struct Server::Impl {
       answerError(req, res, 403, "request refused: unexpected Host header");
       return R::Handled;
     }
-    const std::string encoding = lower(req.get_header_value("Content-Encoding"));
+    const std::string encoding = text::lowerAscii(req.get_header_value("Content-Encoding"));
     if (!encoding.empty() && encoding != "identity") {
       answerError(req, res, 415, "compressed request bodies are not accepted");
       return R::Handled;
@@ -600,7 +585,7 @@ struct Server::Impl {
         answerError(req, res, 403, "request refused: not authorised");
         return R::Handled;
       }
-      if (req.get_header_value("Origin") != "http://" + lower(host)) {
+      if (req.get_header_value("Origin") != "http://" + text::lowerAscii(host)) {
         answerError(req, res, 403, "request refused: foreign or missing Origin");
         return R::Handled;
       }

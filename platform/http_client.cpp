@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -26,18 +28,6 @@ namespace {
 constexpr std::size_t kMaxResponseBytes = 16 * 1024 * 1024;
 constexpr long long kMaxTimeoutMs = 600'000;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct Authority {
   std::string host;
   int port = 443;
@@ -53,7 +43,7 @@ Authority parseAuthority(const std::string& authority) {
   if (authority.front() == '[') {
     const auto close = authority.find(']');
     if (close == std::string::npos) throw std::invalid_argument("malformed host");
-    out.host = lower(authority.substr(0, close + 1));
+    out.host = text::lowerAscii(authority.substr(0, close + 1));
     const std::string rest = authority.substr(close + 1);
     if (!rest.empty()) {
       if (rest.front() != ':') throw std::invalid_argument("malformed host");
@@ -62,7 +52,7 @@ Authority parseAuthority(const std::string& authority) {
     }
   } else {
     const auto colon = authority.find(':');
-    out.host = lower(authority.substr(0, colon));
+    out.host = text::lowerAscii(authority.substr(0, colon));
     if (colon != std::string::npos) {
       portText = authority.substr(colon + 1);
       if (portText.empty()) throw std::invalid_argument("empty port");
@@ -82,7 +72,7 @@ Authority parseAuthority(const std::string& authority) {
 // Splits "https://authority/rest" into authority and rest ("" or starting with / or ?).
 std::pair<std::string, std::string> splitHttps(const std::string& url) {
   static const std::string kScheme = "https://";
-  if (url.size() < kScheme.size() || lower(url.substr(0, kScheme.size())) != kScheme) {
+  if (url.size() < kScheme.size() || text::lowerAscii(url.substr(0, kScheme.size())) != kScheme) {
     throw std::invalid_argument("only https URLs are allowed");
   }
   const std::string afterScheme = url.substr(kScheme.size());
@@ -113,7 +103,7 @@ std::string FetchResponse::header(const std::string& lowerName) const {
   return {};
 }
 
-bool FetchResponse::isJson() const { return lower(header("content-type")).find("json") != std::string::npos; }
+bool FetchResponse::isJson() const { return text::lowerAscii(header("content-type")).find("json") != std::string::npos; }
 
 Json FetchResponse::payload() const {
   if (body.empty()) return nullptr;
@@ -177,10 +167,9 @@ std::string checkCloudUrl(const CloudServer& cloud, const std::string& url) {
         continue;
       }
       if (i + 2 >= raw.size()) throw refuse("malformed percent-encoding");
-      const int high = hexValue(raw[i + 1]);
-      const int low = hexValue(raw[i + 2]);
-      if (high < 0 || low < 0) throw refuse("malformed percent-encoding");
-      decoded += static_cast<char>(high * 16 + low);
+      const auto byte = text::fromHex(std::string_view(raw).substr(i + 1, 2));
+      if (!byte) throw refuse("malformed percent-encoding");
+      decoded += static_cast<char>((*byte)[0]);
       i += 2;
     }
     for (unsigned char c : decoded) {
@@ -218,7 +207,7 @@ FetchResponse HttpClient::fetch(const FetchRequest& request) const {
 
   static const std::vector<std::string> kMethods{"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
   std::string method = request.method;
-  std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  method = text::upperAscii(std::move(method));
   if (std::find(kMethods.begin(), kMethods.end(), method) == kMethods.end()) {
     throw FetchRefused("HTTP method not allowed: " + request.method);
   }
@@ -228,7 +217,7 @@ FetchResponse HttpClient::fetch(const FetchRequest& request) const {
     if (value.find_first_of("\r\n") != std::string::npos || value.find('\0') != std::string::npos) {
       throw FetchRefused("invalid value for header " + name);
     }
-    const std::string key = lower(name);
+    const std::string key = text::lowerAscii(name);
     if (key == "host" || key == "content-length" || key == "transfer-encoding" || key == "connection") {
       throw FetchRefused("header " + name + " cannot be set");
     }
@@ -303,7 +292,7 @@ FetchResponse HttpClient::fetch(const FetchRequest& request) const {
       FetchResponse response;
       response.status = result->status;
       for (const auto& [name, value] : result->headers) {
-        const std::string key = lower(name);
+        const std::string key = text::lowerAscii(name);
         if (std::any_of(response.headers.begin(), response.headers.end(), [&](const auto& h) { return h.first == key; })) {
           continue;  // joined with its first occurrence
         }
@@ -375,7 +364,7 @@ void registerHttpCommands(Router& router, const HttpClient& client) {
       } else {
         request.body = body.dump();
         const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
-                                       [](const auto& h) { return lower(h.first) == "content-type"; });
+                                       [](const auto& h) { return text::lowerAscii(h.first) == "content-type"; });
         if (!typed) request.headers.emplace_back("Content-Type", "application/json");
       }
     }

@@ -16,9 +16,11 @@ namespace {
 
 // Each migration notes the disk setting it ran under.
 Migration noting(std::int64_t version) {
-  return Migration{version, "m" + std::to_string(version), true,
-                   "CREATE TABLE IF NOT EXISTS seen (version INTEGER, synchronous INTEGER);\n"
-                   "INSERT INTO seen SELECT " + std::to_string(version) + ", synchronous FROM pragma_synchronous;\n"};
+  const std::string number = std::to_string(version);
+  return Migration{version, std::string("m") + number, true,
+                   std::string("CREATE TABLE IF NOT EXISTS seen (version INTEGER, synchronous INTEGER);\n"
+                               "INSERT INTO seen SELECT ") +
+                       number + ", synchronous FROM pragma_synchronous;\n"};
 }
 
 std::vector<std::int64_t> seenSettings(Database& db) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct SettingCase {
   const char* name;
   int synchronous;  // the connection's own setting before the run
   bool fails;       // the last migration breaks
+  friend void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NewFileMigration : public ::testing::TestWithParam<SettingCase> {};

@@ -74,14 +74,14 @@ std::string pragmaText(Database& db, const char* pragma) {
 //    written from an unsynced WAL. A power cut can then only lose a tail of
 //    the WAL: its frames are checksummed in a chain, so recovery keeps the
 //    transactions before the first missing frame, i.e. the file as it was
-//    after some whole migration with its bookkeeping row, and the next start
-//    applies the rest;
+//    after some whole migration with its bookkeeping row (at worst with its
+//    time still at -1), and the next start applies the rest;
 //  - before the connection is used for anything else the setting it had
 //    (FULL) is restored and the WAL is checkpointed into the main file with
 //    that setting, which fsyncs the WAL and then the file. Even if another
 //    reader kept the checkpoint from finishing, the first business commit
-//    fsyncs the whole WAL, the migration frames with it, before it reports
-//    success.
+//    under FULL fsyncs the whole WAL, the migration frames with it, before it
+//    reports success.
 // Restoring is not optional: if it fails, the run fails and the service
 // drops the connection rather than take a sale on it.
 class NewFileMode {

@@ -62,6 +62,7 @@ struct BenchDb {
   std::shared_ptr<Database> db;
   int skus = 0;
   int rows = 0;
+  std::string description;  // the "Database" column of the README's table
 };
 
 void populate(Database& db, int skuCount, int rowCount) {
@@ -155,7 +156,7 @@ void populate(Database& db, int skuCount, int rowCount) {
             << " s CPU)\n";
 }
 
-BenchDb build(const std::string& name, int skuCount, int rowCount, bool withIndexes) {
+BenchDb build(const std::string& name, int skuCount, int rowCount, bool withIndexes, std::string description) {
   BenchDb out;
   out.service = std::make_unique<DatabaseService>(scratch().dir / name);
   out.service->registerMigrations(tradevane::db::kPosDb, tradevane::db::posMigrations());
@@ -169,20 +170,24 @@ BenchDb build(const std::string& name, int skuCount, int rowCount, bool withInde
   }
   out.skus = skuCount;
   out.rows = rowCount;
+  out.description = std::move(description);
   return out;
 }
 
 BenchDb& large() {
-  static BenchDb db = build("large", 100'000, 2'000'000, true);
+  static BenchDb db = build("large", 100'000, 2'000'000, true, "100,000 SKUs, 5 branches, 2,000,000 ledger rows");
   return db;
 }
 
 BenchDb& small() {
-  static BenchDb db = build("small", 10'000, 200'000, false);
+  static BenchDb db = build("small", 10'000, 200'000, false, "10,000 SKUs, 200,000 ledger rows");
   return db;
 }
 
-void label(benchmark::State& state, const BenchDb& db) {
+// The label is "<what is measured> | <database>": scripts/bench turns it into
+// a row of the README's table.
+void label(benchmark::State& state, const BenchDb& db, const std::string& what) {
+  state.SetLabel(what + " | " + db.description);
   state.counters["skus"] = db.skus;
   state.counters["ledger_rows"] = db.rows;
 }
@@ -196,7 +201,7 @@ void BM_RefreshInventory_Large(benchmark::State& state) {
     listed = list.size();
     benchmark::DoNotOptimize(list.data());
   }
-  label(state, db);
+  label(state, db, "Stock list (`refreshInventory`), one branch");
   state.counters["listed"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_RefreshInventory_Large)->Unit(benchmark::kMillisecond);
@@ -208,7 +213,7 @@ void BM_RefreshInventory_Large_SupplierAndDates(benchmark::State& state) {
     auto list = stock.refreshInventory(StockFilter{1, 900, "2025-03-01", "2025-06-30"});
     benchmark::DoNotOptimize(list.data());
   }
-  label(state, db);
+  label(state, db, "Stock list with supplier and date filters");
 }
 BENCHMARK(BM_RefreshInventory_Large_SupplierAndDates)->Unit(benchmark::kMillisecond);
 
@@ -224,7 +229,9 @@ void BM_RefreshInventoryCommand_Large(benchmark::State& state) {
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
-  label(state, db);
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  label(state, db, std::string("`stock.refreshInventory` command, JSON answer included (") + size + ")");
   state.counters["json_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RefreshInventoryCommand_Large)->Unit(benchmark::kMillisecond);
@@ -237,7 +244,7 @@ void BM_Procure_Large(benchmark::State& state) {
     ++n;
     stock.procure({1 + (n * 7919) % db.skus, 3, 12.5, 2, 900, "BENCH-" + std::to_string(n), "", ""});
   }
-  label(state, db);
+  label(state, db, "`procure`, one line");
 }
 BENCHMARK(BM_Procure_Large)->Unit(benchmark::kMicrosecond);
 
@@ -249,7 +256,7 @@ void BM_Transfer_Large(benchmark::State& state) {
     ++n;
     stock.transfer({1 + (n * 104729) % db.skus, 1, 3, 4, "TRF-BENCH-" + std::to_string(n), {}});
   }
-  label(state, db);
+  label(state, db, "`transfer`, one line");
 }
 BENCHMARK(BM_Transfer_Large)->Unit(benchmark::kMicrosecond);
 
@@ -274,7 +281,7 @@ void BM_PerSkuSubqueries_Small(benchmark::State& state) {
       ++listed;
     }
   }
-  label(state, db);
+  label(state, db, "Stock list by the reference query (two correlated sub-queries per SKU, no ledger indexes)");
   state.counters["listed"] = static_cast<double>(listed);
 }
 // Minutes per run: measured once.
@@ -288,7 +295,7 @@ void BM_RefreshInventory_Small(benchmark::State& state) {
     auto list = stock.refreshInventory(StockFilter{1, std::nullopt, std::nullopt, std::nullopt});
     benchmark::DoNotOptimize(list.data());
   }
-  label(state, db);
+  label(state, db, "Our stock list on that same small database, without the added indexes");
 }
 BENCHMARK(BM_RefreshInventory_Small)->Unit(benchmark::kMillisecond);
 

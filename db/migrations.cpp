@@ -56,6 +56,72 @@ constexpr CatalogueEntry kCatalogue[] = {
 
 std::string quotedTable() { return std::string("\"") + kMigrationsTable + "\""; }
 
+std::string pragmaText(Database& db, const char* pragma) {
+  Statement statement = db.prepare(std::string("PRAGMA ") + pragma);
+  return statement.step() ? statement.getText(0) : std::string();
+}
+
+// Migrating a brand-new file without waiting on the disk.
+//
+// Each migration is one transaction, and with synchronous=FULL every one of
+// them (and the row that records its time) waits for an fsync of the WAL:
+// about sixty fsyncs before a new shop's first screen. On a file that holds
+// nothing yet, the phase runs with synchronous=OFF instead, and that is safe
+// for the sales that come after it:
+//  - only a file with no schema at all takes this path; a shop's existing file
+//    (an upgrade that brings new migrations) keeps FULL throughout;
+//  - automatic checkpoints are off for the phase, so the main file is never
+//    written from an unsynced WAL. A power cut can then only lose a tail of
+//    the WAL: its frames are checksummed in a chain, so recovery keeps the
+//    transactions before the first missing frame, i.e. the file as it was
+//    after some whole migration with its bookkeeping row (at worst with its
+//    time still at -1), and the next start applies the rest;
+//  - before the connection is used for anything else the setting it had
+//    (FULL) is restored and the WAL is checkpointed into the main file with
+//    that setting, which fsyncs the WAL and then the file. Even if another
+//    reader kept the checkpoint from finishing, the first business commit
+//    under FULL fsyncs the whole WAL, the migration frames with it, before it
+//    reports success.
+// Restoring is not optional: if it fails, the run fails and the service
+// drops the connection rather than take a sale on it.
+class NewFileMode {
+ public:
+  explicit NewFileMode(Database& db) : db_(db) {
+    if (db.queryInt("SELECT count(*) FROM sqlite_schema").value_or(1) != 0) return;
+    if (pragmaText(db, "journal_mode") != "wal") return;  // the argument above holds for WAL only
+    synchronous_ = db.queryInt("PRAGMA synchronous").value_or(2);
+    autocheckpoint_ = db.queryInt("PRAGMA wal_autocheckpoint").value_or(1000);
+    db.executeScript("PRAGMA wal_autocheckpoint = 0");
+    active_ = true;
+    db.executeScript("PRAGMA synchronous = OFF");
+  }
+  NewFileMode(const NewFileMode&) = delete;
+  NewFileMode& operator=(const NewFileMode&) = delete;
+
+  // Restores the connection's settings and checkpoints; throws when it cannot.
+  void finish() {
+    if (!active_) return;
+    db_.executeScript("PRAGMA synchronous = " + std::to_string(synchronous_) +
+                      "; PRAGMA wal_autocheckpoint = " + std::to_string(autocheckpoint_));
+    active_ = false;
+    db_.executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+
+  ~NewFileMode() {
+    // A failed run: put the settings back; the caller reports the failure.
+    try {
+      finish();
+    } catch (...) {
+    }
+  }
+
+ private:
+  Database& db_;
+  bool active_ = false;
+  std::int64_t synchronous_ = 2;
+  std::int64_t autocheckpoint_ = 1000;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> scriptChecksum(const std::string& script) {
@@ -94,6 +160,7 @@ void runMigrations(Database& db, std::vector<Migration> migrations) {
   checksums.reserve(migrations.size());
   for (const auto& m : migrations) checksums.push_back(scriptChecksum(m.script));
 
+  NewFileMode newFile(db);
   const std::string table = quotedTable();
   db.executeScript("CREATE TABLE IF NOT EXISTS " + table +
                    " (\n"
@@ -152,6 +219,7 @@ void runMigrations(Database& db, std::vector<Migration> migrations) {
     db.execute("UPDATE " + table + " SET execution_time = ? WHERE version = ?",
                {static_cast<std::int64_t>(elapsed), m.version});
   }
+  newFile.finish();
 }
 
 const char* posIndexes() {

@@ -21,7 +21,7 @@
 #include "ipc/router.h"
 #include "host/server.h"
 #include "platform/store.h"
-#include "host/window_gtk.h"
+#include "host/window_module.h"
 
 namespace host = tradevane::host;
 namespace ipc = tradevane::ipc;

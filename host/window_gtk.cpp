@@ -79,31 +79,21 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   webkit_web_view_reload(view);
 }
 
-void setIcon(GtkWindow* window, PageSet pages) {
-  for (const PageFile& page : pages) {
-    if (page.path != "/icon.ico") continue;
-    const std::string bytes = decompressPage(page);
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
-    } else {
-      gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    g_object_unref(loader);
+void setIcon(GtkWindow* window, std::string_view bytes) {
+  if (bytes.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
   }
+  g_object_unref(loader);
 }
 
 }  // namespace
 
-bool displayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    if (const char* value = std::getenv(name); value && *value) return true;
-  }
-  return false;
-}
-
-void runWindow(const WindowRecord& record, const std::string& url, PageSet pages) {
+void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     throw std::runtime_error(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
@@ -123,7 +113,7 @@ void runWindow(const WindowRecord& record, const std::string& url, PageSet pages
   gtk_window_set_default_size(window, record.width, record.height);
   gtk_window_set_decorated(window, record.decorations);
   gtk_window_set_deletable(window, record.closable);
-  setIcon(window, pages);
+  setIcon(window, icon);
 
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(state.window), view);
@@ -148,3 +138,22 @@ void runWindow(const WindowRecord& record, const std::string& url, PageSet pages
 }
 
 }  // namespace tradevane::host
+
+// The module's entry point. Exceptions stay on this side of the boundary and
+// come back as text.
+extern "C" __attribute__((visibility("default"))) bool tradevane_window_run(const tradevane::host::WindowCall* call) {
+  using namespace tradevane::host;
+  if (!call || call->abi != kWindowModuleAbi) {
+    if (call && call->error) *call->error = "the window module was built for another version of the program";
+    return false;
+  }
+  try {
+    runGtkWindow(*call->record, call->url, std::string_view(call->icon ? call->icon : "", call->iconSize));
+    return true;
+  } catch (const std::exception& e) {
+    if (call->error) *call->error = e.what();
+  } catch (...) {
+    if (call->error) *call->error = "unknown failure in the window";
+  }
+  return false;
+}

@@ -55,17 +55,18 @@ class Child {
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  pid_t pid() const { return pid_; }
   // Exit status, or -1 when still running after `limit`.
   int wait(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
+    do {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       std::this_thread::sleep_for(20ms);
-    }
+    } while (std::chrono::steady_clock::now() < until);
     return -1;
   }
 
@@ -101,6 +102,41 @@ TEST(Window, WithoutAUsableDisplayTheProgramStopsWithTheFatalText) {
   EXPECT_NE(readText(dir / "err").find("error while running the application: cannot open the display :9999"),
             std::string::npos)
       << readText(dir / "err");
+}
+
+TEST(Window, WithoutTheWindowModuleTheProgramStopsWithTheFatalText) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
+  tradevane::test::TempDir dir;
+  // The module is looked up beside the program, so a lone copy has none.
+  const fs::path lone = dir / "tradevane";
+  fs::copy_file(program, lone);
+  Child child({lone.string(), "--data-dir", (dir / "data").string()}, {"DISPLAY=:9999", "WAYLAND_DISPLAY="},
+              dir / "out", dir / "err");
+  EXPECT_EQ(child.wait(20s), 1);
+  const std::string err = readText(dir / "err");
+  EXPECT_EQ(err.rfind("error while running the application: cannot load the window module: ", 0), 0u) << err;
+  EXPECT_NE(err.find((dir / "tradevane_window.so").string()), std::string::npos) << err;
+}
+
+// Serving never shows a window, so the window libraries stay out of the process.
+TEST(Window, ServingLoadsNoWindowLibrary) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
+  tradevane::test::TempDir dir;
+  Child app({program.string(), "--serve", "--port", "0", "--data-dir", (dir / "data").string()}, {},
+            dir / "out", dir / "err");
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (readText(dir / "out").find("Tradevane is serving at") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << readText(dir / "err");
+    ASSERT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "err");
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::string maps = readText("/proc/" + std::to_string(app.pid()) + "/maps");
+  ASSERT_NE(maps.find("libc.so"), std::string::npos) << "the memory map was not readable";
+  for (const char* library : {"libgtk-3", "libwebkit2gtk", "libgdk-3", "tradevane_window"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
+  }
 }
 
 TEST(Window, OpensLockedAndClosingEndsTheProgram) {

@@ -1,6 +1,7 @@
 // tradevane: start-up. Services are registered in a fixed order (HTTP client,
 // key-value store, database service, business commands), then the main
 // window or the loopback server runs.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/core_commands.h"
+#include "core/demo/demo_shop.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
 #include "host/app_info.h"
@@ -52,6 +54,25 @@ int printDbInfo(db::DatabaseService& databases) {
                 cell(row.value("description", ipc::Json())).c_str());
   }
   std::printf("%zu migrations applied\n", rows.size());
+  return 0;
+}
+
+// Fills pos.db with a made-up shop of the asked size and says what it wrote.
+int buildDemoShop(db::DatabaseService& databases, const host::Options& options) {
+  tradevane::demo::ShopSize size;
+  if (options.demoBranches) size.branches = *options.demoBranches;
+  if (options.demoSkus) size.skus = *options.demoSkus;
+  if (options.demoCustomers) size.customers = *options.demoCustomers;
+  if (options.demoInvoices) size.invoices = *options.demoInvoices;
+  if (options.demoRestocks) size.restocks = *options.demoRestocks;
+  const auto started = std::chrono::steady_clock::now();
+  const auto shop = tradevane::demo::buildShop(*databases.get(db::kPosDb), size);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("demo shop written in %.1f s: %lld products, %lld SKUs, %lld customers, %lld invoices with %lld lines, "
+              "%lld ledger rows\n",
+              seconds, static_cast<long long>(shop.products), static_cast<long long>(shop.skus),
+              static_cast<long long>(shop.customers), static_cast<long long>(shop.invoices),
+              static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.ledgerRows));
   return 0;
 }
 
@@ -120,6 +141,7 @@ int main(int argc, char** argv) {
     host::registerAppInfoCommands(router);
 
     if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
+    if (options.mode == host::Options::Mode::DemoData) return buildDemoShop(databases, options);
     if (options.mode == host::Options::Mode::Commands) {
       for (const std::string& name : router.names()) std::cout << name << "\n";
       return 0;

@@ -16,6 +16,17 @@ int parsePort(const std::string& text) {
   return port;
 }
 
+int parseCount(const std::string& option, const std::string& text, int low, int high) {
+  int n = -1;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || ec != std::errc() || ptr != end || n < low || n > high) {
+    throw OptionsError("invalid " + option + " '" + text + "': expected a number from " + std::to_string(low) +
+                       " to " + std::to_string(high));
+  }
+  return n;
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -23,6 +34,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   bool serve = false;
   bool dbInfo = false;
   bool listCommands = false;
+  bool demoData = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -62,13 +74,31 @@ Options parseOptions(const std::vector<std::string>& args) {
       dbInfo = true;
     } else if (arg == "commands" && !listCommands) {
       listCommands = true;
+    } else if (arg == "demo-data" && !demoData) {
+      demoData = true;
+    } else if (arg == "--branches") {
+      options.demoBranches = parseCount(arg, value(), 1, 50);
+    } else if (arg == "--skus") {
+      options.demoSkus = parseCount(arg, value(), 4, 1'000'000);
+    } else if (arg == "--customers") {
+      options.demoCustomers = parseCount(arg, value(), 0, 1'000'000);
+    } else if (arg == "--invoices") {
+      options.demoInvoices = parseCount(arg, value(), 0, 1'000'000);
+    } else if (arg == "--restocks") {
+      options.demoRestocks = parseCount(arg, value(), 0, 10'000'000);
     } else if (arg.rfind("-", 0) == 0) {
       throw OptionsError("unknown option " + arg);
     } else {
       throw OptionsError("unexpected argument " + arg);
     }
   }
-  if (listCommands) {
+  const bool sized = options.demoBranches || options.demoSkus || options.demoCustomers || options.demoInvoices ||
+                     options.demoRestocks;
+  if (sized && !demoData) throw OptionsError("--branches, --skus, --customers, --invoices and --restocks belong to demo-data");
+  if (demoData) {
+    if (dbInfo || listCommands || serve || options.port) throw OptionsError("demo-data takes only --data-dir and the sizes");
+    options.mode = Options::Mode::DemoData;
+  } else if (listCommands) {
     if (dbInfo || serve || options.port || options.dataDir) throw OptionsError("commands takes no other argument");
     options.mode = Options::Mode::Commands;
   } else if (dbInfo) {
@@ -88,6 +118,10 @@ std::string usageText(int defaultPort) {
          "  tradevane --serve [--port N] [--data-dir DIR]  serve the app on 127.0.0.1 and print its address\n"
          "  tradevane db-info [--data-dir DIR]             list the migrations applied to pos.db\n"
          "  tradevane commands                             list the commands the pages may call\n"
+         "  tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N]\n"
+         "                    [--restocks N]               fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
+         "                                                 100000 SKUs, 20000 customers, 100000 invoices, 1200000\n"
+         "                                                 receipts: about two million ledger rows)\n"
          "\n"
          "Options:\n"
          "  --serve          serve instead of opening the window\n"

@@ -4,6 +4,8 @@
 //   tradevane --serve [--port N] [--data-dir DIR]    serve on 127.0.0.1 only
 //   tradevane db-info [--data-dir DIR]               list the applied migrations of pos.db
 //   tradevane commands                               list the registered commands, one a line
+//   tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N] [--restocks N]
+//                                                    fill a new pos.db with a made-up shop
 //   tradevane --help | --version
 #include <filesystem>
 #include <optional>
@@ -19,10 +21,12 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  enum class Mode { Window, Serve, DbInfo, Commands, Help, Version };
+  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, Help, Version };
   Mode mode = Mode::Window;
   std::optional<int> port;  // 0 = any free port
   std::optional<std::filesystem::path> dataDir;
+  // demo-data: the size of the shop (unset: the generator's defaults).
+  std::optional<int> demoBranches, demoSkus, demoCustomers, demoInvoices, demoRestocks;
 };
 
 // args excludes the program name. Throws OptionsError with a clear text.

@@ -27,6 +27,8 @@ TEST(Options, ModesPortsAndDataFolder) {
       {{"--help"}, Mode::Help, std::nullopt, std::nullopt},
       {{"--serve", "-h"}, Mode::Help, std::nullopt, std::nullopt},
       {{"--version"}, Mode::Version, std::nullopt, std::nullopt},
+      {{"commands"}, Mode::Commands, std::nullopt, std::nullopt},
+      {{"demo-data", "--data-dir", "/tmp/demo", "--skus", "400"}, Mode::DemoData, std::nullopt, "/tmp/demo"},
   };
   for (const auto& c : cases) {
     const Options options = parseOptions(c.args);
@@ -39,6 +41,16 @@ TEST(Options, ModesPortsAndDataFolder) {
       EXPECT_FALSE(options.dataDir) << testing::PrintToString(c.args);
     }
   }
+}
+
+TEST(Options, DemoDataSizes) {
+  const Options options =
+      parseOptions({"demo-data", "--branches=2", "--skus", "40", "--customers", "0", "--invoices", "7", "--restocks", "9"});
+  EXPECT_EQ(options.demoBranches, 2);
+  EXPECT_EQ(options.demoSkus, 40);
+  EXPECT_EQ(options.demoCustomers, 0);
+  EXPECT_EQ(options.demoInvoices, 7);
+  EXPECT_EQ(options.demoRestocks, 9);
 }
 
 TEST(Options, RelativeDataFolderBecomesAbsolute) {
@@ -65,6 +77,11 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"serve"}, "unexpected argument serve"},
       {{"db-info", "--serve"}, "db-info cannot be combined with --serve"},
       {{"db-info", "--port", "1"}, "db-info cannot be combined with --port"},
+      {{"--skus", "10"}, "--branches, --skus, --customers, --invoices and --restocks belong to demo-data"},
+      {{"demo-data", "--skus", "3"}, "invalid --skus '3': expected a number from 4 to 1000000"},
+      {{"demo-data", "--invoices", "many"}, "invalid --invoices 'many': expected a number from 0 to 1000000"},
+      {{"demo-data", "--serve"}, "demo-data takes only --data-dir and the sizes"},
+      {{"commands", "--serve"}, "commands takes no other argument"},
   };
   for (const auto& c : cases) {
     try {

@@ -240,7 +240,7 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
   std::optional<std::string> label;
   if (request.label && !request.label->empty()) {
     static const std::set<std::string> kLabels{"HOLD", "PROCESSING", "PAID", "QUOTATION", "UNPAID", "PARTIAL"};
-    if (!kLabels.count(*request.label)) refuse("Unknown status " + *request.label + ".");
+    if (!kLabels.count(text::upperAscii(*request.label))) refuse("Unknown status " + *request.label + ".");
     label = text::lowerAscii(*request.label);
   }
   if (!std::isfinite(request.payment) || request.payment < 0 || request.payment > kMaxAmount) {
@@ -617,7 +617,11 @@ InvoicePage InvoiceService::listInvoices(const InvoiceFilter& filter) {
   auto hold = db_.hold();
   InvoicePage page;
   {
-    auto count = db_.prepare("SELECT COUNT(*) FROM invoices i LEFT JOIN users u ON u.id = i.customer_id" + where);
+    // The customers are joined only when their name is a filter: counting
+    // every invoice then reads one small index.
+    const char* from = given(filter.customer) ? "SELECT COUNT(*) FROM invoices i LEFT JOIN users u ON u.id = i.customer_id"
+                                              : "SELECT COUNT(*) FROM invoices i";
+    auto count = db_.prepare(from + where);
     count.bindAll(values);
     count.step();
     page.total = count.getInt(0);

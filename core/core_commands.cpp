@@ -4,6 +4,7 @@
 #include "core/inventory/stock_commands.h"
 #include "core/org/auth_commands.h"
 #include "core/org/company_commands.h"
+#include "core/sales/invoice_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
@@ -15,6 +16,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   inventory::registerCatalogCommands(router, context.databases);
   inventory::registerStockCommands(router, context.databases);
   org::registerCompanyCommands(router, context.databases, context.stores);
+  sales::registerInvoiceCommands(router, context.databases);
 }
 
 }  // namespace tradevane::core

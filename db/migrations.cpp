@@ -230,7 +230,14 @@ const char* posIndexes() {
          "ON stock_transactions(branch_id, sku_id, type, quantity, cost_price, supplier_id, created_at);\n"
          "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
-         "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n";
+         "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n"
+         // An invoice's lines (open, edit, profit of the list), the list's date
+         // and status filters, the customers of the point of sale, a package's lines.
+         "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);\n"
+         "CREATE INDEX IF NOT EXISTS idx_invoices_status ON invoices(status);\n"
+         "CREATE INDEX IF NOT EXISTS idx_user_companies_role ON user_companies(role_type, user_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_package_items_package ON package_items(package_id);\n";
 }
 
 }  // namespace tradevane::db

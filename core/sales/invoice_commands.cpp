@@ -1,0 +1,161 @@
+// invoice.*: invoices of the point of sale, its customers and its packages.
+//
+//   CartLine = {productId: id | null, skuId: id | null, name, qty, price, tax, discount,
+//               isReturn, isReplace, custom?: bool}
+//   Customer = {id: id | null, name, phone, address}   (id null: the walk-in "Walking Customer")
+//   Figures  = {salesAmount, returnedAmount, subTotal, discountAmount, taxAmount, grossTotal,
+//               billDiscount, billTax, netTotal, balance, change}   (rounded to the cent)
+//
+//   invoice.save          {cart: [CartLine], customerId: id | null, branchId, editingInvoiceId: id | null,
+//                          returnStage: "normal" | "return" | "replace", label: HOLD | PROCESSING | PAID |
+//                          QUOTATION | UNPAID | PARTIAL | null, payment, discount, discountType: "%" | "Rs",
+//                          finalTax, billDate: "YYYY-MM-DD", isDelivery, deliveryDate: "YYYY-MM-DD" | ""}
+//                         -> {id, invoiceNumber, status, figures: Figures, paidAmount, balanceAmount,
+//                             onHand: [{skuId, branchId, onHand}]}
+//                         (400 with nothing written for bad input; 409 "A save is already running.")
+//   invoice.open          {key: id | number text} -> Invoice | null
+//                         Invoice = {id, invoiceNumber, status, branchId, customer: Customer, billDate,
+//                                    isDelivery, deliveryDate, totalAmount, paidAmount, balanceAmount,
+//                                    discount, discountType, finalTax,
+//                                    lines: [{productId, skuId, name, qty, price, tax, discount, costPrice,
+//                                             total, custom, maxStock: number | null}]}
+//   invoice.navigate      {number, direction: "prev" | "next"} -> Invoice | null
+//   invoice.previewNumber {branchId} -> {number}
+//   invoice.list          {branchId?, from?, to?, status?, customer?, number?, page? (0), pageSize? (1..100, 50)}
+//                         -> {rows: [{id, invoice_no, invoice_date, status, total_amount, paid_amount,
+//                                     balance_amount, customer_id, customer_name, branch_id, profit}], total}
+//                         (newest first)
+//   invoice.customers     {search?, limit? (1..10, 10)} -> [Customer]
+//   invoice.addCustomer   {name, phone, address, branchId} -> {added, customer: Customer | null}
+//   invoice.savePackage   {name? ("Quick Package"), cart: [CartLine], customerId: id | null, discount,
+//                          discountType, finalTax} -> {id, totalAmount}
+//   invoice.packages      {search?, page? (0), pageSize? (1..100, 50)}
+//                         -> {rows: [{id, package_name, customer_id, customer_name, total_amount, notes,
+//                                     created_at}], total}   (newest first)
+//   invoice.packageItems  {packageId, branchId}
+//                         -> [{productId, skuId, name, qty, price, tax, discount, total, custom, maxStock}]
+#include "core/sales/invoice_commands.h"
+
+#include <iostream>
+
+#include "core/sales/invoice_service.h"
+#include "db/database_service.h"
+#include "ipc/record.h"
+#include "ipc/router.h"
+
+namespace tradevane::sales {
+
+TV_RECORD(CartLine, productId, skuId, name, qty, price, tax, discount, isReturn, isReplace, custom)
+TV_RECORD(Customer, id, name, phone, address)
+TV_RECORD(Figures, salesAmount, returnedAmount, subTotal, discountAmount, taxAmount, grossTotal, billDiscount, billTax,
+          netTotal, balance, change)
+TV_RECORD(SaveRequest, cart, customerId, branchId, editingInvoiceId, returnStage, label, payment, discount,
+          discountType, finalTax, billDate, isDelivery, deliveryDate)
+TV_RECORD(OnHand, skuId, branchId, onHand)
+TV_RECORD(SaveResult, id, invoiceNumber, status, figures, paidAmount, balanceAmount, onHand)
+TV_RECORD(InvoiceLine, productId, skuId, name, qty, price, tax, discount, costPrice, total, custom, maxStock)
+TV_RECORD(Invoice, id, invoiceNumber, status, branchId, customer, billDate, isDelivery, deliveryDate, totalAmount,
+          paidAmount, balanceAmount, discount, discountType, finalTax, lines)
+TV_RECORD(InvoiceFilter, branchId, from, to, status, customer, number, page, pageSize)
+TV_RECORD(InvoiceRow, id, invoice_no, invoice_date, status, total_amount, paid_amount, balance_amount, customer_id,
+          customer_name, branch_id, profit)
+TV_RECORD(InvoicePage, rows, total)
+TV_RECORD(NewCustomer, name, phone, address, branchId)
+TV_RECORD(AddCustomerResult, added, customer)
+TV_RECORD(PackageRequest, name, cart, customerId, discount, discountType, finalTax)
+TV_RECORD(PackageSaved, id, totalAmount)
+TV_RECORD(PackageRow, id, package_name, customer_id, customer_name, total_amount, notes, created_at)
+TV_RECORD(PackagePage, rows, total)
+TV_RECORD(PackageItem, productId, skuId, name, qty, price, tax, discount, total, custom, maxStock)
+
+namespace {
+
+using ipc::Json;
+
+// Failures of the program are logged with the operation's prefix; the
+// caller's mistakes are only answered.
+template <class F>
+Json logged(const char* prefix, F&& run) {
+  try {
+    return run();
+  } catch (const ipc::CommandError& e) {
+    if (e.status() >= 500) std::cerr << prefix << " " << e.what() << std::endl;
+    throw;
+  } catch (const std::exception& e) {
+    std::cerr << prefix << " " << e.what() << std::endl;
+    throw;
+  }
+}
+
+}  // namespace
+
+void registerInvoiceCommands(ipc::Router& router, db::DatabaseService& databases) {
+  router.add("invoice.save", [&databases](const Json& args) -> Json {
+    SaveRequest request;
+    ipc::readArgs(args, request, {"cart", "branchId"});
+    return logged("SAVE ERROR:", [&] { return Json(InvoiceService(*databases.get()).saveInvoice(request)); });
+  });
+
+  router.add("invoice.open", [&databases](const Json& args) -> Json {
+    const Json& key = ipc::requireArg(args, "key");
+    const std::string text = key.is_number_integer() ? std::to_string(ipc::readId(key, "key")) : ipc::readText(key, "key");
+    return logged("Load Invoice Error:",
+                  [&] { return ipc::field::write(InvoiceService(*databases.get()).openInvoice(text)); });
+  });
+
+  router.add("invoice.navigate", [&databases](const Json& args) -> Json {
+    const auto number = ipc::requiredArg<std::string>(args, "number");
+    const auto direction = ipc::requiredArg<std::string>(args, "direction");
+    return logged("Load Invoice Error:", [&] {
+      return ipc::field::write(InvoiceService(*databases.get()).navigateInvoice(number, direction));
+    });
+  });
+
+  router.add("invoice.previewNumber", [&databases](const Json& args) -> Json {
+    const auto branchId = ipc::requiredArg<Id>(args, "branchId");
+    return Json{{"number", InvoiceService(*databases.get()).previewNumber(branchId)}};
+  });
+
+  router.add("invoice.list", [&databases](const Json& args) -> Json {
+    InvoiceFilter filter;
+    if (!args.is_null()) ipc::readArgs(args, filter);
+    return logged("Fetch invoices error:", [&] { return Json(InvoiceService(*databases.get()).listInvoices(filter)); });
+  });
+
+  router.add("invoice.customers", [&databases](const Json& args) -> Json {
+    const auto search = ipc::optionalArg<std::string>(args, "search");
+    const auto limit = ipc::optionalArg<int>(args, "limit", 10);
+    return logged("Fetch customers error:",
+                  [&] { return ipc::toJsonList(InvoiceService(*databases.get()).customers(search, limit)); });
+  });
+
+  router.add("invoice.addCustomer", [&databases](const Json& args) -> Json {
+    NewCustomer customer;
+    ipc::readArgs(args, customer);
+    return logged("Duplicate or Error:", [&] { return Json(InvoiceService(*databases.get()).addCustomer(customer)); });
+  });
+
+  router.add("invoice.savePackage", [&databases](const Json& args) -> Json {
+    PackageRequest request;
+    ipc::readArgs(args, request, {"cart"});
+    return logged("PACKAGE SAVE ERROR:", [&] { return Json(InvoiceService(*databases.get()).savePackage(request)); });
+  });
+
+  router.add("invoice.packages", [&databases](const Json& args) -> Json {
+    const auto search = ipc::optionalArg<std::string>(args, "search");
+    const auto page = ipc::optionalArg<int>(args, "page", 0);
+    const auto pageSize = ipc::optionalArg<int>(args, "pageSize", 50);
+    return logged("Fetch packages error:",
+                  [&] { return Json(InvoiceService(*databases.get()).packages(search, page, pageSize)); });
+  });
+
+  router.add("invoice.packageItems", [&databases](const Json& args) -> Json {
+    const auto packageId = ipc::requiredArg<Id>(args, "packageId");
+    const auto branchId = ipc::requiredArg<Id>(args, "branchId");
+    return logged("Error fetching package items:", [&] {
+      return ipc::toJsonList(InvoiceService(*databases.get()).packageItems(packageId, branchId));
+    });
+  });
+}
+
+}  // namespace tradevane::sales

@@ -1,0 +1,813 @@
+#include "core/sales/invoice_service.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <set>
+#include <cstdio>
+#include <stdexcept>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "common/decimal.h"
+#include "common/text.h"
+#include "ipc/router.h"
+
+namespace tradevane::sales {
+namespace {
+
+using ipc::CommandError;
+
+// Sane bounds for what a shop sells and charges: anything past them is a
+// typing slip or an attack on the figures.
+constexpr double kMaxQuantity = 1e9;
+constexpr double kMaxAmount = 1e12;
+
+[[noreturn]] void refuse(const std::string& message) { throw CommandError(400, message); }
+
+std::atomic<bool> g_saving{false};
+
+std::string figureText(double value) {
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, cleanDecimal(value));
+  return std::string(buffer, written.ptr);
+}
+
+std::int64_t nowMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The UTC calendar date and clock time of now: "YYYY-MM-DD" and "HH:MM:SS.mmm".
+std::pair<std::string, std::string> utcNow() {
+  const std::int64_t ms = nowMillis();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char date[16], clock[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(ms % 1000));
+  return {date, clock};
+}
+
+std::string localNowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
+std::string newUuid() {
+  if (sodium_init() < 0) throw std::runtime_error("the random number source could not start");
+  unsigned char b[16];
+  randombytes_buf(b, sizeof b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  const std::string hex = text::toHex(b, sizeof b);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20);
+}
+
+bool isIsoDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// A date the calendar really has (no 2026-02-30).
+void requireDate(db::Database& db, const std::string& text, const char* what) {
+  if (!isIsoDate(text) || db.queryInt("SELECT date(?1, '+0 days') = ?1", {text}).value_or(0) != 1) {
+    refuse(std::string(what) + " must be a date (YYYY-MM-DD).");
+  }
+}
+
+std::string padded(Id id, std::size_t width) {
+  std::string digits = std::to_string(id);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+// Part of a text in a LIKE pattern, its wildcards taken literally.
+std::string containsPattern(const std::string& text) {
+  std::string out = "%";
+  for (char ch : text) {
+    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "%";
+}
+
+void requirePage(int page, int pageSize) {
+  if (page < 0) refuse("page must be 0 or more.");
+  if (pageSize < 1 || pageSize > 100) refuse("pageSize must be between 1 and 100.");
+}
+
+// `opened`: the line may be one of an opened invoice, sent back as stored, so
+// an earlier return comes back negative without the return mark.
+void checkLine(const CartLine& line, bool opened) {
+  if (!std::isfinite(line.qty) || line.qty == 0) refuse("Quantity must be a number other than 0.");
+  if (std::fabs(line.qty) > kMaxQuantity) refuse("Quantity must be at most 1000000000.");
+  if (line.qty < 0 && !line.isReturn && (!opened || line.isReplace)) {
+    refuse("Only a return line can have a negative quantity.");
+  }
+  if (line.qty > 0 && line.isReturn) refuse("A return line must have a negative quantity.");
+  if (!std::isfinite(line.price) || line.price < 0 || line.price > kMaxAmount) {
+    refuse("Price must be between 0 and 1000000000000.");
+  }
+  if (!std::isfinite(line.tax) || line.tax < 0 || line.tax > 100) refuse("Tax must be between 0 and 100.");
+  if (!std::isfinite(line.discount) || line.discount < 0 || line.discount > 100) {
+    refuse("Discount must be between 0 and 100.");
+  }
+}
+
+void checkBill(double discount, const std::string& discountType, double finalTax) {
+  if (discountType != "%" && discountType != "Rs") refuse("discountType must be \"%\" or \"Rs\".");
+  if (!std::isfinite(discount) || discount < 0 || discount > (discountType == "%" ? 100 : kMaxAmount)) {
+    refuse(discountType == "%" ? "Discount must be between 0 and 100." : "Discount must be between 0 and 1000000000000.");
+  }
+  if (!std::isfinite(finalTax) || finalTax < 0 || finalTax > 100) refuse("Tax must be between 0 and 100.");
+}
+
+// A cart line checked against the catalogue: what is stored for it.
+struct Resolved {
+  db::Value productId;  // an id, or "CUSTOM-<ms>"
+  db::Value variantId;  // an id, "VAR-<ms>" or NULL
+  std::optional<Id> sku;
+  std::string name;
+  double cost = 0;
+  CartLine line;
+};
+
+Resolved resolve(db::Database& db, const CartLine& line, std::int64_t stamp, bool opened = false) {
+  checkLine(line, opened);
+  Resolved r;
+  r.line = line;
+  const std::string name = text::trim(line.name);
+  if (line.custom) {
+    r.productId = "CUSTOM-" + std::to_string(stamp);
+    r.variantId = "VAR-" + std::to_string(stamp);
+    r.name = name.empty() ? "Unknown Product" : name;
+    return r;
+  }
+  if (!line.skuId) {
+    if (!line.productId) refuse("Each line needs a SKU.");
+    auto product = db.prepare(
+        "SELECT p.name, EXISTS (SELECT 1 FROM product_skus s WHERE s.product_id = p.id) FROM products p WHERE p.id = ?1");
+    product.bindValues(*line.productId);
+    if (!product.step()) refuse("Unknown product id " + std::to_string(*line.productId) + ".");
+    // Selling a product's own id as a SKU would move the stock of whatever SKU
+    // happens to carry that id.
+    if (product.getInt(1) == 0) refuse("This product has no SKU to sell; add one in the catalogue first.");
+    refuse("Select variant!");
+  }
+  auto sku = db.prepare(
+      "SELECT s.product_id, p.name, COALESCE(s.cost_price, 0) FROM product_skus s "
+      "LEFT JOIN products p ON p.id = s.product_id WHERE s.id = ?1");
+  sku.bindValues(*line.skuId);
+  if (!sku.step()) refuse("Unknown SKU id " + std::to_string(*line.skuId) + ".");
+  const std::optional<Id> owner = sku.getOptInt(0);
+  if (line.productId && owner != line.productId) {
+    refuse("SKU " + std::to_string(*line.skuId) + " is not a SKU of product " + std::to_string(*line.productId) + ".");
+  }
+  r.productId = owner ? db::Value(*owner) : db::Value(nullptr);
+  r.variantId = *line.skuId;
+  r.sku = *line.skuId;
+  r.name = !name.empty() ? name : sku.getOptText(1).value_or("Unknown Product");
+  r.cost = sku.getDouble(2);
+  return r;
+}
+
+// A stored line of an invoice.
+struct StoredLine {
+  Id rowId = 0;
+  std::optional<Id> sku;  // the variant when it is a SKU id
+  std::string name;
+  double qty = 0, price = 0, tax = 0, discount = 0, cost = 0;
+  bool billLine = false;
+};
+
+// What a bill discount or bill tax line keeps: {"kind": ..., "type"?: ..., "value": ...}.
+std::optional<ipc::Json> billAttributes(const db::Statement& st, int productColumn, int variantColumn, int attrColumn) {
+  if (!st.isNull(productColumn) || !st.isNull(variantColumn)) return std::nullopt;
+  const auto text = st.getOptText(attrColumn);
+  if (!text) return std::nullopt;
+  ipc::Json attrs = ipc::Json::parse(*text, nullptr, false);
+  if (!attrs.is_object() || !attrs.contains("kind") || !attrs["kind"].is_string()) return std::nullopt;
+  const std::string kind = attrs["kind"];
+  if (kind != "bill_discount" && kind != "bill_tax") return std::nullopt;
+  return attrs;
+}
+
+std::optional<Id> idColumn(const db::Statement& st, int column) {
+  if (st.columnType(column) != SQLITE_INTEGER || st.getInt(column) <= 0) return std::nullopt;
+  return st.getInt(column);
+}
+
+}  // namespace
+
+InvoiceService::SaveLock::SaveLock() {
+  if (g_saving.exchange(true)) throw CommandError(409, "A save is already running.");
+}
+
+InvoiceService::SaveLock::~SaveLock() { g_saving = false; }
+
+double InvoiceService::onHand(Id skuId, Id branchId) {
+  auto st =
+      db_.prepare("SELECT COALESCE(SUM(quantity), 0) FROM stock_transactions WHERE branch_id = ?1 AND sku_id = ?2");
+  st.bindValues(branchId, skuId);
+  st.step();
+  return cleanDecimal(st.getDouble(0));
+}
+
+SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
+  SaveLock lock;
+  if (request.cart.empty()) refuse("The cart is empty.");
+  if (request.returnStage != "normal" && request.returnStage != "return" && request.returnStage != "replace") {
+    refuse("returnStage must be normal, return or replace.");
+  }
+  std::optional<std::string> label;
+  if (request.label && !request.label->empty()) {
+    static const std::set<std::string> kLabels{"HOLD", "PROCESSING", "PAID", "QUOTATION", "UNPAID", "PARTIAL"};
+    if (!kLabels.count(text::upperAscii(*request.label))) refuse("Unknown status " + *request.label + ".");
+    label = text::lowerAscii(*request.label);
+  }
+  if (!std::isfinite(request.payment) || request.payment < 0 || request.payment > kMaxAmount) {
+    refuse("Payment must be between 0 and 1000000000000.");
+  }
+  checkBill(request.discount, request.discountType, request.finalTax);
+  const bool returnMode = request.returnStage != "normal";
+  const auto [today, clock] = utcNow();
+  const std::int64_t stamp = nowMillis();
+
+  db::Transaction tx(db_);
+  const std::string billDate = request.billDate.empty() ? today : request.billDate;
+  requireDate(db_, billDate, "The bill date");
+  const bool delivery = request.isDelivery && !request.deliveryDate.empty();
+  if (delivery) requireDate(db_, request.deliveryDate, "The delivery date");
+
+  if (request.customerId && !db_.queryInt("SELECT 1 FROM users WHERE id = ?1", {*request.customerId})) {
+    refuse("Unknown customer id " + std::to_string(*request.customerId) + ".");
+  }
+
+  // The opened invoice: its header and its stored lines.
+  struct Header {
+    std::string status, number, date;
+    std::optional<Id> branch;
+  };
+  std::optional<Header> stored;
+  std::vector<StoredLine> storedLines;
+  if (request.editingInvoiceId) {
+    auto st = db_.prepare("SELECT status, invoice_no, invoice_date, branch_id FROM invoices WHERE id = ?1");
+    st.bindValues(*request.editingInvoiceId);
+    if (!st.step()) refuse("Unknown invoice id " + std::to_string(*request.editingInvoiceId) + ".");
+    stored = Header{st.getOptText(0).value_or("draft"), st.getOptText(1).value_or(""), st.getOptText(2).value_or(""),
+                    st.getOptInt(3)};
+    if (stored->status == "paid" && !returnMode) refuse("A paid invoice can only be changed by a return or replacement.");
+    auto lines = db_.prepare(
+        "SELECT id, product_id, variant_id, quantity, unit_price, tax_val, discount_val, cost_price, attributes,"
+        " COALESCE(product_name, 'Product') FROM invoice_items WHERE invoice_id = ?1 ORDER BY id");
+    lines.bindValues(*request.editingInvoiceId);
+    while (lines.step()) {
+      StoredLine line;
+      line.rowId = lines.getInt(0);
+      line.billLine = billAttributes(lines, 1, 2, 8).has_value();
+      line.sku = idColumn(lines, 2);
+      line.qty = lines.getOptDouble(3).value_or(0);
+      line.price = lines.getOptDouble(4).value_or(0);
+      line.tax = lines.getOptDouble(5).value_or(0);
+      line.discount = lines.getOptDouble(6).value_or(0);
+      line.cost = lines.getOptDouble(7).value_or(0);
+      line.name = lines.getText(9);
+      storedLines.push_back(std::move(line));
+    }
+  }
+
+  auto branch = db_.prepare("SELECT code FROM branches WHERE id = ?1");
+  branch.bindValues(request.branchId);
+  if (!branch.step()) refuse("Unknown branch id " + std::to_string(request.branchId) + ".");
+  const std::string code = text::trim(branch.getOptText(0).value_or(""));
+  branch.reset();
+  // An invoice and its stock stay where it was first saved, whichever branch
+  // is active when it is changed.
+  const Id invoiceBranch = stored && stored->branch ? *stored->branch : request.branchId;
+
+  // The lines this save writes: every cart line, or in return mode only the
+  // new return and replacement lines (the rest is already stored).
+  std::map<Id, double> storedCost;
+  for (const StoredLine& s : storedLines) {
+    if (s.sku && !storedCost.count(*s.sku)) storedCost[*s.sku] = s.cost;
+  }
+  std::vector<Resolved> written;
+  for (const CartLine& line : request.cart) {
+    // The page's copy of the stored lines is not read: the stored rows are.
+    if (returnMode && !line.isReturn && !line.isReplace) continue;
+    Resolved r = resolve(db_, line, stamp, stored.has_value());
+    // A line already on the opened invoice keeps the cost it was sold at.
+    if (r.sku && storedCost.count(*r.sku)) r.cost = storedCost[*r.sku];
+    written.push_back(std::move(r));
+  }
+
+  if (!stored && written.empty()) refuse("The cart is empty.");
+
+  // Figures from what the invoice will hold, never from the page's totals.
+  std::vector<FigureLine> figureLines;
+  if (returnMode) {
+    for (const StoredLine& s : storedLines) {
+      if (!s.billLine) figureLines.push_back({s.qty, s.price, s.tax, s.discount, s.qty < 0, false});
+    }
+  }
+  for (const Resolved& r : written) {
+    figureLines.push_back(
+        {r.line.qty, r.line.price, r.line.tax, r.line.discount, r.line.isReturn || r.line.qty < 0, r.line.isReplace});
+  }
+
+  // No SKU comes back more often than the invoice sold it.
+  std::map<Id, double> sold, returned;
+  std::map<Id, std::string> names;
+  if (returnMode) {
+    for (const StoredLine& s : storedLines) {
+      if (s.sku && !s.billLine) sold[*s.sku] += s.qty;
+    }
+  }
+  for (const Resolved& r : written) {
+    if (!r.sku) continue;
+    if (r.line.qty < 0) {
+      returned[*r.sku] += -r.line.qty;
+      names.emplace(*r.sku, r.name);
+    } else if (!returnMode) {
+      sold[*r.sku] += r.line.qty;
+    }
+  }
+  for (const auto& [sku, qty] : returned) {
+    const double limit = std::max(0.0, cleanDecimal(sold[sku]));
+    if (cleanDecimal(qty) > limit) {
+      refuse("Only " + figureText(limit) + " of " + names[sku] + " can be returned on this invoice.");
+    }
+  }
+
+  const Figures figures =
+      computeFigures(figureLines, {request.payment, request.discount, request.discountType, request.finalTax});
+  const double net = figures.netTotal;
+  std::string status;
+  if (label) {
+    status = *label;
+  } else if (stored) {
+    status = stored->status;
+  } else {
+    status = figures.balance > 0 ? "partial" : "paid";
+  }
+  double paid = request.payment;
+  if (status == "paid") paid = net;
+  if (status == "unpaid" || status == "quotation" || status == "draft") paid = 0;
+  paid = roundCents(std::min(paid, net));
+  const double balance = roundCents(net - paid);
+  // A quotation is an offer: it moves no stock until it is saved as a sale.
+  const bool moves = status != "quotation";
+
+  // The chosen bill date with the time of saving; an edit that keeps the
+  // date keeps the stored moment.
+  std::string invoiceDate = billDate + "T" + clock + "Z";
+  if (stored && stored->date.compare(0, 10, billDate) == 0 && stored->date.size() >= 10) invoiceDate = stored->date;
+  const db::Value deliveryDate = delivery ? db::Value(request.deliveryDate) : db::Value(nullptr);
+  const db::Value customer = request.customerId ? db::Value(*request.customerId) : db::Value(nullptr);
+
+  Id invoiceId = 0;
+  std::string number;
+  if (stored) {
+    invoiceId = *request.editingInvoiceId;
+    number = stored->number;
+    db_.execute(
+        "UPDATE invoices SET customer_id = ?1, invoice_date = ?2, is_delivery = ?3, delivery_date = ?4,"
+        " total_amount = ?5, paid_amount = ?6, balance_amount = ?7, status = ?8 WHERE id = ?9",
+        {customer, invoiceDate, std::int64_t{delivery ? 1 : 0}, deliveryDate, net, paid, balance, status, invoiceId});
+  } else {
+    invoiceId = db_.execute(
+                       "INSERT INTO invoices (uuid, customer_id, branch_id, invoice_date, is_delivery, delivery_date,"
+                       " total_amount, paid_amount, balance_amount, status, is_synced)"
+                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0)",
+                       {newUuid(), customer, request.branchId, invoiceDate, std::int64_t{delivery ? 1 : 0},
+                        deliveryDate, net, paid, balance, status})
+                    .lastInsertId;
+    number = (code.empty() ? std::string("BR") : code) + padded(invoiceId, 5);
+    db_.execute("UPDATE invoices SET invoice_no = ?1 WHERE id = ?2", {number, invoiceId});
+  }
+
+  std::set<std::pair<Id, Id>> touched;
+  auto stockRow = db_.prepare(
+      "INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, cost_price, reference,"
+      " source_type, source_id, is_synced) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)");
+  auto writeStock = [&](Id sku, Id branchId, double signedQty, double cost, const char* source,
+                        const std::string& reference) {
+    stockRow.bindValues(sku, branchId, std::string(signedQty > 0 ? "in" : "out"), signedQty, cost, reference,
+                        std::string(source), invoiceId);
+    stockRow.run();
+    stockRow.reset();
+    touched.insert({sku, branchId});
+  };
+  const std::string saleReference = "Invoice: " + number;
+
+  if (stored) {
+    // Undo exactly what this invoice's earlier saves wrote, where they wrote it.
+    if (!returnMode || !moves) {
+      auto rows = db_.prepare(
+          "SELECT sku_id, branch_id, SUM(quantity) FROM stock_transactions"
+          " WHERE source_id = ?1 AND source_type IN ('sale', 'adjustment', 'edit_reverse')"
+          " AND reference IN (?2, ?3) GROUP BY sku_id, branch_id ORDER BY sku_id, branch_id");
+      rows.bindValues(invoiceId, saleReference, "Edit Reverse: " + number);
+      std::vector<std::tuple<Id, Id, double>> net;
+      while (rows.step()) net.emplace_back(rows.getInt(0), rows.getInt(1), cleanDecimal(rows.getDouble(2)));
+      rows.reset();
+      for (const auto& [sku, branchId, quantity] : net) {
+        if (quantity != 0) writeStock(sku, branchId, -quantity, 0, "edit_reverse", "Edit Reverse: " + number);
+      }
+    }
+    if (!returnMode) {
+      db_.execute("DELETE FROM invoice_items WHERE invoice_id = ?1", {invoiceId});
+    } else {
+      // The bill lines are written again below with this save's figures.
+      for (const StoredLine& s : storedLines) {
+        if (s.billLine) db_.execute("DELETE FROM invoice_items WHERE id = ?1", {s.rowId});
+      }
+      // A quotation taking its first stock-moving save: its stored lines move now.
+      if (moves && stored->status == "quotation") {
+        for (const StoredLine& s : storedLines) {
+          if (s.sku && !s.billLine) writeStock(*s.sku, invoiceBranch, -s.qty, s.cost, "sale", saleReference);
+        }
+      }
+    }
+  }
+
+  auto item = db_.prepare(
+      "INSERT INTO invoice_items (uuid, invoice_id, product_id, variant_id, product_name, quantity, unit_price,"
+      " cost_price, tax_val, discount_val, total, attributes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  for (const Resolved& r : written) {
+    item.bindValues(newUuid(), invoiceId, r.productId, r.variantId, r.name, r.line.qty, r.line.price, r.cost,
+                    r.line.tax, r.line.discount, cleanDecimal(r.line.qty * r.line.price), nullptr);
+    item.run();
+    item.reset();
+    if (r.sku && moves) {
+      writeStock(*r.sku, invoiceBranch, -r.line.qty, r.cost, returnMode ? "adjustment" : "sale", saleReference);
+    }
+  }
+  // The bill discount and tax as lines without product, so reopening the
+  // invoice gives back the same total.
+  if (request.discount > 0) {
+    ipc::Json attrs = {{"kind", "bill_discount"}, {"type", request.discountType}, {"value", request.discount}};
+    item.bindValues(newUuid(), invoiceId, nullptr, nullptr, "Bill discount", 1.0, -figures.billDiscount, 0.0, 0.0, 0.0,
+                    -figures.billDiscount, attrs.dump());
+    item.run();
+    item.reset();
+  }
+  if (request.finalTax > 0) {
+    ipc::Json attrs = {{"kind", "bill_tax"}, {"value", request.finalTax}};
+    item.bindValues(newUuid(), invoiceId, nullptr, nullptr, "Bill tax", 1.0, figures.billTax, 0.0, 0.0, 0.0,
+                    figures.billTax, attrs.dump());
+    item.run();
+    item.reset();
+  }
+
+  SaveResult result;
+  result.id = invoiceId;
+  result.invoiceNumber = number;
+  result.status = status;
+  result.figures = figures;
+  result.paidAmount = paid;
+  result.balanceAmount = balance;
+  for (const auto& [sku, branchId] : touched) result.onHand.push_back({sku, branchId, onHand(sku, branchId)});
+  tx.commit();
+  return result;
+}
+
+std::optional<Invoice> InvoiceService::openInvoice(const std::string& rawKey) {
+  const std::string key = text::trim(rawKey);
+  if (key.empty()) return std::nullopt;
+  auto hold = db_.hold();
+  std::optional<Id> id;
+  if (key.size() <= 18 && key.find_first_not_of("0123456789") == std::string::npos) {
+    const Id asId = std::stoll(key);
+    id = db_.queryInt("SELECT id FROM invoices WHERE id = ?1", {asId});
+  }
+  if (!id) id = db_.queryInt("SELECT id FROM invoices WHERE invoice_no = ?1", {key});
+  if (!id) return std::nullopt;
+
+  auto head = db_.prepare(
+      "SELECT i.id, COALESCE(i.invoice_no, ''), COALESCE(i.status, 'draft'), i.branch_id, i.customer_id, u.name,"
+      " u.phone, u.address_line1, COALESCE(i.invoice_date, ''), COALESCE(i.is_delivery, 0), i.delivery_date,"
+      " COALESCE(i.total_amount, 0), COALESCE(i.paid_amount, 0), COALESCE(i.balance_amount, 0)"
+      " FROM invoices i LEFT JOIN users u ON u.id = i.customer_id WHERE i.id = ?1");
+  head.bindValues(*id);
+  head.step();
+  Invoice inv;
+  inv.id = head.getInt(0);
+  inv.invoiceNumber = head.getText(1);
+  inv.status = head.getText(2);
+  inv.branchId = head.getOptInt(3);
+  inv.customer.id = head.getOptInt(4);
+  inv.customer.name = head.getOptText(5).value_or("Walking Customer");
+  inv.customer.phone = head.getOptText(6).value_or("");
+  inv.customer.address = head.getOptText(7).value_or("");
+  inv.billDate = head.getText(8).substr(0, 10);
+  inv.isDelivery = head.getFlag(9);
+  if (inv.isDelivery) inv.deliveryDate = head.getOptText(10).value_or("").substr(0, 10);
+  inv.totalAmount = head.getDouble(11);
+  inv.paidAmount = head.getDouble(12);
+  inv.balanceAmount = head.getDouble(13);
+
+  auto lines = db_.prepare(
+      "SELECT ii.product_id, ii.variant_id, COALESCE(ii.product_name, p.name, 'Product'), ii.quantity, ii.unit_price,"
+      " ii.tax_val, ii.discount_val, ii.cost_price, ii.total, ii.attributes"
+      " FROM invoice_items ii LEFT JOIN products p ON p.id = ii.product_id WHERE ii.invoice_id = ?1 ORDER BY ii.id");
+  lines.bindValues(inv.id);
+  while (lines.step()) {
+    if (auto attrs = billAttributes(lines, 0, 1, 9)) {
+      const ipc::Json value = attrs->value("value", ipc::Json(0));
+      const double v = value.is_number() ? value.get<double>() : 0;
+      if ((*attrs)["kind"] == "bill_discount") {
+        inv.discount = v;
+        inv.discountType = attrs->value("type", std::string("%")) == "Rs" ? "Rs" : "%";
+      } else {
+        inv.finalTax = v;
+      }
+      continue;
+    }
+    InvoiceLine line;
+    line.productId = idColumn(lines, 0);
+    line.skuId = idColumn(lines, 1);
+    line.custom = lines.columnType(0) == SQLITE_TEXT && lines.getText(0).rfind("CUSTOM-", 0) == 0;
+    line.name = lines.getText(2);
+    line.qty = lines.getOptDouble(3).value_or(0);
+    line.price = lines.getOptDouble(4).value_or(0);
+    line.tax = lines.getOptDouble(5).value_or(0);
+    line.discount = lines.getOptDouble(6).value_or(0);
+    line.costPrice = lines.getOptDouble(7).value_or(0);
+    line.total = lines.getOptDouble(8).value_or(0);
+    inv.lines.push_back(std::move(line));
+  }
+  lines.reset();
+  if (inv.branchId) {
+    for (InvoiceLine& line : inv.lines) {
+      if (line.skuId) line.maxStock = onHand(*line.skuId, *inv.branchId);
+    }
+  }
+  return inv;
+}
+
+std::optional<Invoice> InvoiceService::navigateInvoice(const std::string& rawNumber, const std::string& direction) {
+  if (direction != "prev" && direction != "next") refuse("direction must be prev or next.");
+  const std::string number = text::trim(rawNumber);
+  std::size_t start = number.size();
+  while (start > 0 && number[start - 1] >= '0' && number[start - 1] <= '9') --start;
+  const std::size_t width = number.size() - start;
+  if (width == 0 || width > 18) return std::nullopt;
+  const Id n = std::stoll(number.substr(start));
+  const Id target = direction == "next" ? n + 1 : std::max<Id>(1, n - 1);
+  return openInvoice(number.substr(0, start) + padded(target, width));
+}
+
+std::string InvoiceService::previewNumber(Id branchId) {
+  auto hold = db_.hold();
+  auto branch = db_.prepare("SELECT code FROM branches WHERE id = ?1");
+  branch.bindValues(branchId);
+  if (!branch.step()) refuse("Unknown branch id " + std::to_string(branchId) + ".");
+  const std::string code = text::trim(branch.getOptText(0).value_or(""));
+  // Ids are never reused: the next one follows the table's sequence, which
+  // outlives deleted rows.
+  const Id last = std::max(db_.queryInt("SELECT seq FROM sqlite_sequence WHERE name = 'invoices'").value_or(0),
+                           db_.queryInt("SELECT COALESCE(MAX(id), 0) FROM invoices").value_or(0));
+  return (code.empty() ? std::string("BR") : code) + padded(last + 1, 5);
+}
+
+InvoicePage InvoiceService::listInvoices(const InvoiceFilter& filter) {
+  requirePage(filter.page, filter.pageSize);
+  auto given = [](const std::optional<std::string>& v) { return v && !text::trim(*v).empty(); };
+  if (given(filter.from)) requireDate(db_, text::trim(*filter.from), "from");
+  if (given(filter.to)) requireDate(db_, text::trim(*filter.to), "to");
+
+  // The conditions are fixed texts joined by what was given; values are bound.
+  std::string where = " WHERE 1";
+  std::vector<db::Value> values;
+  auto add = [&](const char* condition, db::Value value) {
+    values.push_back(std::move(value));
+    std::string c = condition;
+    const std::string index = "?" + std::to_string(values.size());
+    for (std::size_t at = c.find('?'); at != std::string::npos; at = c.find('?', at + index.size())) {
+      c.replace(at, 1, index);
+    }
+    where += " AND " + c;
+  };
+  if (filter.branchId) add("i.branch_id = ?", *filter.branchId);
+  if (given(filter.from)) add("i.invoice_date >= ?", text::trim(*filter.from));
+  if (given(filter.to)) add("i.invoice_date < date(?, '+1 day')", text::trim(*filter.to));
+  if (given(filter.status)) add("i.status = ?", text::lowerAscii(text::trim(*filter.status)));
+  if (given(filter.customer)) add("u.name LIKE ? ESCAPE '\\'", containsPattern(text::trim(*filter.customer)));
+  if (given(filter.number)) add("i.invoice_no LIKE ? ESCAPE '\\'", containsPattern(text::trim(*filter.number)));
+
+  auto hold = db_.hold();
+  InvoicePage page;
+  {
+    // The customers are joined only when their name is a filter: counting
+    // every invoice then reads one small index.
+    const char* from = given(filter.customer) ? "SELECT COUNT(*) FROM invoices i LEFT JOIN users u ON u.id = i.customer_id"
+                                              : "SELECT COUNT(*) FROM invoices i";
+    auto count = db_.prepare(from + where);
+    count.bindAll(values);
+    count.step();
+    page.total = count.getInt(0);
+  }
+  // Profit leaves out the bill tax: it is owed, not earned.
+  auto rows = db_.prepare(
+      "SELECT i.id, i.invoice_no, COALESCE(i.invoice_date, ''), i.status, COALESCE(i.total_amount, 0),"
+      " COALESCE(i.paid_amount, 0), COALESCE(i.balance_amount, 0), i.customer_id, u.name, i.branch_id,"
+      " (SELECT SUM(ii.total - ii.quantity * COALESCE(ii.cost_price, 0)) FROM invoice_items ii"
+      "   WHERE ii.invoice_id = i.id AND NOT (ii.product_id IS NULL AND ii.attributes LIKE '{\"kind\":\"bill_tax\"%'))"
+      " FROM invoices i LEFT JOIN users u ON u.id = i.customer_id" +
+      where + " ORDER BY i.id DESC LIMIT " + std::to_string(filter.pageSize) + " OFFSET " +
+      std::to_string(static_cast<std::int64_t>(filter.page) * filter.pageSize));
+  rows.bindAll(values);
+  while (rows.step()) {
+    InvoiceRow r;
+    r.id = rows.getInt(0);
+    r.invoice_no = rows.getOptText(1);
+    r.invoice_date = rows.getText(2);
+    r.status = rows.getOptText(3);
+    r.total_amount = rows.getDouble(4);
+    r.paid_amount = rows.getDouble(5);
+    r.balance_amount = rows.getDouble(6);
+    r.customer_id = rows.getOptInt(7);
+    r.customer_name = rows.getOptText(8);
+    r.branch_id = rows.getOptInt(9);
+    if (auto profit = rows.getOptDouble(10)) r.profit = roundCents(*profit);
+    page.rows.push_back(std::move(r));
+  }
+  return page;
+}
+
+std::vector<Customer> InvoiceService::customers(const std::string& rawSearch, int limit) {
+  if (limit < 1 || limit > 10) refuse("limit must be between 1 and 10.");
+  const std::string search = text::trim(rawSearch);
+  auto st = db_.prepare(
+      "SELECT u.id, u.name, u.phone, u.address_line1 FROM users u"
+      " WHERE EXISTS (SELECT 1 FROM user_companies uc WHERE uc.user_id = u.id AND uc.role_type = 'customer')"
+      " AND (?1 = '' OR u.name LIKE ?2 ESCAPE '\\' OR u.phone LIKE ?2 ESCAPE '\\')"
+      " ORDER BY u.name COLLATE NOCASE, u.id LIMIT ?3");
+  st.bindValues(search, containsPattern(search), limit);
+  std::vector<Customer> out;
+  while (st.step()) {
+    out.push_back({st.getInt(0), st.getOptText(1).value_or(""), st.getOptText(2).value_or(""),
+                   st.getOptText(3).value_or("")});
+  }
+  return out;
+}
+
+AddCustomerResult InvoiceService::addCustomer(const NewCustomer& input) {
+  const std::string name = text::trim(input.name);
+  const std::string phone = text::trim(input.phone);
+  const std::string address = text::trim(input.address);
+  if (name.empty()) refuse("Customer name is required.");
+
+  db::Transaction tx(db_);
+  if (input.branchId && !db_.queryInt("SELECT 1 FROM branches WHERE id = ?1", {*input.branchId})) {
+    refuse("Unknown branch id " + std::to_string(*input.branchId) + ".");
+  }
+  if (!phone.empty() && db_.queryInt(
+                            "SELECT 1 FROM users u WHERE u.phone = ?1 AND EXISTS (SELECT 1 FROM user_companies uc"
+                            " WHERE uc.user_id = u.id AND uc.role_type = 'customer')",
+                            {phone})) {
+    return {false, std::nullopt};
+  }
+  std::string digits;
+  for (char ch : phone) {
+    if (ch >= '0' && ch <= '9') digits += ch;
+  }
+  if (digits.empty()) digits = std::to_string(nowMillis());
+  const std::string username = "u_" + digits;
+  const std::string email = "c_" + digits + "@customers.tradevane.local";
+  if (db_.queryInt("SELECT 1 FROM users WHERE username = ?1 OR email = ?2", {username, email})) {
+    refuse("Another user already has the phone digits " + digits + ".");
+  }
+  const Id id = db_.execute(
+                       "INSERT INTO users (name, username, email, phone, address_line1, is_active, is_synced)"
+                       " VALUES (?1, ?2, ?3, ?4, ?5, 1, 0)",
+                       {name, username, email, phone, address})
+                    .lastInsertId;
+  db_.execute("INSERT INTO user_companies (user_id, branch_id, role_type, is_synced) VALUES (?1, ?2, 'customer', 0)",
+              {id, input.branchId ? db::Value(*input.branchId) : db::Value(nullptr)});
+  tx.commit();
+  return {true, Customer{id, name, phone, address}};
+}
+
+PackageSaved InvoiceService::savePackage(const PackageRequest& request) {
+  if (request.cart.empty()) refuse("The cart is empty.");
+  checkBill(request.discount, request.discountType, request.finalTax);
+  const std::string name = text::trim(request.name).empty() ? std::string("Quick Package") : text::trim(request.name);
+  const std::int64_t stamp = nowMillis();
+
+  db::Transaction tx(db_);
+  std::string customerName = "Walk-in Customer";
+  if (request.customerId) {
+    auto st = db_.prepare("SELECT name FROM users WHERE id = ?1");
+    st.bindValues(*request.customerId);
+    if (!st.step()) refuse("Unknown customer id " + std::to_string(*request.customerId) + ".");
+    customerName = st.getOptText(0).value_or(customerName);
+  }
+  std::vector<Resolved> lines;
+  std::vector<FigureLine> figureLines;
+  for (const CartLine& line : request.cart) {
+    lines.push_back(resolve(db_, line, stamp));
+    figureLines.push_back({line.qty, line.price, line.tax, line.discount, line.isReturn, line.isReplace});
+  }
+  const Figures figures = computeFigures(figureLines, {0, request.discount, request.discountType, request.finalTax});
+  const Id id = db_.execute(
+                       "INSERT INTO packages (uuid, package_name, customer_id, customer_name, total_amount, notes,"
+                       " is_synced) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0)",
+                       {newUuid(), name, request.customerId.value_or(0), customerName, figures.netTotal,
+                        "Saved at " + localNowText()})
+                    .lastInsertId;
+  auto item = db_.prepare(
+      "INSERT INTO package_items (uuid, package_id, product_id, variant_id, product_name, quantity, unit_price,"
+      " tax_val, discount_val, total, attributes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, '{}')");
+  for (const Resolved& r : lines) {
+    // package_items.product_id is NOT NULL; a SKU whose product was lost keeps 0.
+    const db::Value product = std::holds_alternative<std::nullptr_t>(r.productId) ? db::Value(std::int64_t{0}) : r.productId;
+    item.bindValues(newUuid(), id, product, r.variantId, r.name, r.line.qty, r.line.price, r.line.tax,
+                    r.line.discount, cleanDecimal(r.line.qty * r.line.price));
+    item.run();
+    item.reset();
+  }
+  tx.commit();
+  return {id, figures.netTotal};
+}
+
+PackagePage InvoiceService::packages(const std::string& rawSearch, int page, int pageSize) {
+  requirePage(page, pageSize);
+  const std::string search = text::trim(rawSearch);
+  const std::string where =
+      " WHERE (?1 = '' OR package_name LIKE ?2 ESCAPE '\\' OR customer_name LIKE ?2 ESCAPE '\\')";
+  auto hold = db_.hold();
+  PackagePage out;
+  {
+    auto count = db_.prepare("SELECT COUNT(*) FROM packages" + where);
+    count.bindValues(search, containsPattern(search));
+    count.step();
+    out.total = count.getInt(0);
+  }
+  auto st = db_.prepare(
+      "SELECT id, COALESCE(package_name, ''), COALESCE(customer_id, 0), customer_name, COALESCE(total_amount, 0),"
+      " notes, created_at FROM packages" +
+      where + " ORDER BY id DESC LIMIT ?3 OFFSET ?4");
+  st.bindValues(search, containsPattern(search), pageSize, static_cast<std::int64_t>(page) * pageSize);
+  while (st.step()) {
+    out.rows.push_back({st.getInt(0), st.getText(1), st.getInt(2), st.getOptText(3), st.getDouble(4),
+                        st.getOptText(5), st.getOptText(6)});
+  }
+  return out;
+}
+
+std::vector<PackageItem> InvoiceService::packageItems(Id packageId, Id branchId) {
+  auto hold = db_.hold();
+  if (!db_.queryInt("SELECT 1 FROM packages WHERE id = ?1", {packageId})) {
+    refuse("Unknown package id " + std::to_string(packageId) + ".");
+  }
+  if (!db_.queryInt("SELECT 1 FROM branches WHERE id = ?1", {branchId})) {
+    refuse("Unknown branch id " + std::to_string(branchId) + ".");
+  }
+  std::vector<PackageItem> out;
+  {
+    auto st = db_.prepare(
+        "SELECT product_id, variant_id, COALESCE(product_name, ''), COALESCE(quantity, 0), COALESCE(unit_price, 0),"
+        " COALESCE(tax_val, 0), COALESCE(discount_val, 0), COALESCE(total, 0)"
+        " FROM package_items WHERE package_id = ?1 ORDER BY id");
+    st.bindValues(packageId);
+    while (st.step()) {
+      PackageItem item;
+      item.custom = st.columnType(0) == SQLITE_TEXT && st.getText(0).rfind("CUSTOM-", 0) == 0;
+      item.productId = idColumn(st, 0);
+      item.skuId = idColumn(st, 1);
+      item.name = st.getText(2);
+      item.qty = st.getDouble(3);
+      item.price = st.getDouble(4);
+      item.tax = st.getDouble(5);
+      item.discount = st.getDouble(6);
+      item.total = st.getDouble(7);
+      out.push_back(std::move(item));
+    }
+  }
+  for (PackageItem& item : out) {
+    if (item.skuId) item.maxStock = onHand(*item.skuId, branchId);
+  }
+  return out;
+}
+
+}  // namespace tradevane::sales

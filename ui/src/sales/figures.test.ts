@@ -1,4 +1,4 @@
-import { readFileSync } from 'node:fs';
+import sharedTable from '../../../tests/fixtures/invoice_figures.json';
 import { describe, expect, it } from 'vitest';
 import { cleanDecimal, computeFigures, roundCent, type DiscountType, type Figures, type FigureLine } from './figures';
 
@@ -12,9 +12,7 @@ interface FixtureCase {
   finalTax: number;
   expect: Figures;
 }
-const fixture = JSON.parse(
-  readFileSync(new URL('../../../tests/fixtures/invoice_figures.json', import.meta.url), 'utf8'),
-) as { cases: FixtureCase[] };
+const fixture = sharedTable as unknown as { cases: FixtureCase[] };
 
 describe('invoice figures from the shared table', () => {
   it('has cases to check', () => {

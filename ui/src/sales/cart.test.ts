@@ -203,6 +203,11 @@ describe('line edits', () => {
     expect(updateQty(sale, 0, 3)).toEqual({ ok: false, popup: NO_STOCK });
   });
 
+  it('updateQty keeps a line returned earlier on an opened invoice negative', () => {
+    const opened = cartFromStored([{ ...storedShirt, qty: -1, total: -250.5, maxStock: 0 }]);
+    expect(cartOf(updateQty(opened, 0, '2'))[0]).toMatchObject({ qty: -2, total: -501 });
+  });
+
   it('updateQty on a service line has no limit', () => {
     const cart = cartOf(addToCart([], repair, repairSku, 1, ctx()));
     expect(cartOf(updateQty(cart, 0, 40))[0].qty).toBe(40);

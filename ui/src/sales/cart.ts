@@ -187,8 +187,10 @@ export function updateQty(cart: readonly CartLine[], index: number, typed: unkno
   if (!line) return ok(cart.slice());
   const n = typedNumber(typed);
   if (Number.isNaN(n)) return { ok: false };
-  const qty = line.isReturn === true ? -Math.abs(n) : Math.abs(n);
-  if (line.isReturn !== true && !isServiceLine(line) && line.max_stock !== undefined && qty > line.max_stock) {
+  // A stored line with a negative quantity was returned earlier: it keeps its sign.
+  const returned = line.isReturn === true || (line.stored === true && line.qty < 0);
+  const qty = returned ? -Math.abs(n) : Math.abs(n);
+  if (!returned && !isServiceLine(line) && line.max_stock !== undefined && qty > line.max_stock) {
     return { ok: false, popup: NO_STOCK };
   }
   return ok(replaceAt(cart, index, { ...line, qty, total: cleanDecimal(qty * line.price) }));

@@ -172,6 +172,9 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   const [invoiceLists] = useState(() => new LatestOnly());
   const [packageLists] = useState(() => new LatestOnly());
   const [previews] = useState(() => new LatestOnly());
+  // An invoice still opening when the sale is reset or another is opened
+  // must not land in the cart afterwards.
+  const [opens] = useState(() => new LatestOnly());
 
   // ---- figures -----------------------------------------------------------------
 
@@ -258,6 +261,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   // ---- the invoice as a whole ----------------------------------------------------
 
   const resetInvoice = useCallback(() => {
+    opens.next();
     setCart([]);
     setCustomer(WALKING_CUSTOMER);
     setPayment(0);
@@ -266,7 +270,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     setEditingInvoiceId(null);
     void fetchInvoices();
     void previewInvoiceNumber();
-  }, [setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, fetchInvoices, previewInvoiceNumber]);
+  }, [opens, setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, fetchInvoices, previewInvoiceNumber]);
 
   const applyOpened = useCallback(
     (opened: OpenedInvoice) => {
@@ -305,9 +309,10 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
 
   const loadInvoiceToCart = useCallback(
     async (key: number | string): Promise<boolean> => {
+      const isLatest = opens.next();
       try {
         const invoice = await api.openInvoice(key);
-        if (!invoice) return false;
+        if (!invoice || !isLatest()) return false;
         applyOpened(openedInvoiceState(invoice));
         return true;
       } catch (error) {
@@ -315,21 +320,22 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
         return false;
       }
     },
-    [applyOpened],
+    [opens, applyOpened],
   );
 
   const navigateInvoice = useCallback(
     async (direction: 'prev' | 'next') => {
       const number = invoiceNumberRef.current;
       if (!canNavigate(number)) return;
+      const isLatest = opens.next();
       try {
         const invoice = await api.navigateInvoice(number, direction);
-        if (invoice) applyOpened(openedInvoiceState(invoice));
+        if (invoice && isLatest()) applyOpened(openedInvoiceState(invoice));
       } catch (error) {
         console.error('Load Invoice Error:', error);
       }
     },
-    [invoiceNumberRef, applyOpened],
+    [invoiceNumberRef, opens, applyOpened],
   );
 
   const saveInvoice = useCallback(

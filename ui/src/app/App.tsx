@@ -1,6 +1,7 @@
 import { BrowserRouter } from 'react-router';
 import { AuthProvider } from '../org/AuthProvider';
 import { CompanyProvider } from '../org/CompanyProvider';
+import { InvoiceProvider } from '../sales/InvoiceProvider';
 import { SyncProvider } from '../shell/SyncProvider';
 import { AppRoutes } from './AppRoutes';
 
@@ -12,7 +13,9 @@ export default function App() {
       <AuthProvider>
         <SyncProvider>
           <CompanyProvider>
-            <AppRoutes />
+            <InvoiceProvider>
+              <AppRoutes />
+            </InvoiceProvider>
           </CompanyProvider>
         </SyncProvider>
       </AuthProvider>

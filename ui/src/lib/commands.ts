@@ -318,6 +318,172 @@ export interface TransferResult extends Ok {
   arrivingId: number;
 }
 
+// ---- invoices ----------------------------------------------------------------
+
+// Ids are whole positive numbers; decimals may also go as decimal text.
+type Decimal = number | string;
+
+// A cart line as the core takes it. custom: a one-off entry that needs no ids
+// and moves no stock; otherwise skuId names a product_skus row.
+export interface InvoiceCartLine {
+  productId: number | null;
+  skuId: number | null;
+  name: string;
+  qty: Decimal; // negative only on return lines
+  price: Decimal;
+  tax: Decimal;
+  discount: Decimal;
+  isReturn: boolean;
+  isReplace: boolean;
+  custom?: boolean;
+}
+
+// id null: the walk-in customer.
+export interface InvoiceCustomer {
+  id: number | null;
+  name: string;
+  phone: string;
+  address: string;
+}
+
+export interface InvoiceFigures {
+  salesAmount: number;
+  returnedAmount: number;
+  subTotal: number;
+  discountAmount: number;
+  taxAmount: number;
+  grossTotal: number;
+  billDiscount: number;
+  billTax: number;
+  netTotal: number;
+  balance: number;
+  change: number;
+}
+
+export type InvoiceStatusLabel = 'HOLD' | 'PROCESSING' | 'PAID' | 'QUOTATION' | 'UNPAID' | 'PARTIAL';
+export type InvoiceReturnStage = 'normal' | 'return' | 'replace';
+export type BillDiscountType = '%' | 'Rs';
+
+export interface InvoiceSaveArgs {
+  cart: InvoiceCartLine[];
+  customerId: number | null;
+  branchId: number;
+  editingInvoiceId: number | null;
+  returnStage: InvoiceReturnStage;
+  label: InvoiceStatusLabel | null;
+  payment: Decimal;
+  discount: Decimal;
+  discountType: BillDiscountType;
+  finalTax: Decimal;
+  billDate: string; // YYYY-MM-DD
+  isDelivery: boolean;
+  deliveryDate: string; // YYYY-MM-DD or ""
+}
+
+// The new on-hand of a SKU the save moved.
+export interface OnHandPatch {
+  skuId: number;
+  branchId: number;
+  onHand: number;
+}
+
+export interface InvoiceSaveResult {
+  id: number;
+  invoiceNumber: string;
+  status: string;
+  figures: InvoiceFigures;
+  paidAmount: number;
+  balanceAmount: number;
+  onHand: OnHandPatch[];
+}
+
+// A stored line; productId and skuId are text on a custom entry.
+// maxStock: the SKU's on-hand at the invoice's branch.
+export interface InvoiceLine {
+  productId: number | string | null;
+  skuId: number | string | null;
+  name: string;
+  qty: number;
+  price: number;
+  tax: number;
+  discount: number;
+  costPrice: number;
+  total: number;
+  custom: boolean;
+  maxStock: number | null;
+}
+
+export interface Invoice {
+  id: number;
+  invoiceNumber: string;
+  status: string;
+  branchId: number;
+  customer: InvoiceCustomer;
+  billDate: string;
+  isDelivery: boolean;
+  deliveryDate: string;
+  totalAmount: number;
+  paidAmount: number;
+  balanceAmount: number;
+  discount: number;
+  discountType: BillDiscountType;
+  finalTax: number;
+  lines: InvoiceLine[];
+}
+
+export interface InvoiceListArgs {
+  branchId?: number;
+  from?: string;
+  to?: string;
+  status?: string;
+  customer?: string;
+  number?: string;
+  page?: number; // 0-based
+  pageSize?: number; // 1..100, 50 when left out
+}
+
+export interface InvoiceRow {
+  id: number;
+  invoice_no: string | null;
+  invoice_date: string | null;
+  status: string | null;
+  total_amount: number | null;
+  paid_amount: number | null;
+  balance_amount: number | null;
+  customer_id: number | null;
+  customer_name: string | null;
+  branch_id: number | null;
+  profit: number | null;
+}
+
+export interface Page<Row> {
+  rows: Row[];
+  total: number;
+}
+
+export interface PackageRow {
+  id: number;
+  package_name: string | null;
+  customer_id: number | null;
+  customer_name: string | null;
+  total_amount: number | null;
+  notes: string | null;
+  created_at: string | null;
+}
+
+export interface PackageItem {
+  productId: number | string | null;
+  skuId: number | string | null;
+  name: string;
+  qty: number;
+  price: number;
+  tax: number;
+  discount: number;
+  total: number;
+  custom: boolean;
+  maxStock: number | null;
+}
+
 // ---- store and http ----------------------------------------------------------
 
 export interface StoreArgs {
@@ -386,6 +552,29 @@ export interface CommandMap {
   'company.save': { args: { company: Company; branches?: Branch[] | null }; result: null };
   'company.setActiveBranch': { args: { id: number | null }; result: null };
   'http.fetch': { args: FetchArgs; result: FetchResult };
+  'invoice.addCustomer': {
+    args: { name: string; phone: string; address: string; branchId: number };
+    result: { added: boolean; customer: InvoiceCustomer | null };
+  };
+  'invoice.customers': { args: { search?: string; limit?: number }; result: InvoiceCustomer[] };
+  'invoice.list': { args: InvoiceListArgs; result: Page<InvoiceRow> };
+  'invoice.navigate': { args: { number: string; direction: 'prev' | 'next' }; result: Invoice | null };
+  'invoice.open': { args: { key: number | string }; result: Invoice | null };
+  'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageItem[] };
+  'invoice.packages': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageRow> };
+  'invoice.previewNumber': { args: { branchId: number }; result: { number: string } };
+  'invoice.save': { args: InvoiceSaveArgs; result: InvoiceSaveResult };
+  'invoice.savePackage': {
+    args: {
+      name?: string;
+      cart: InvoiceCartLine[];
+      customerId: number | null;
+      discount: Decimal;
+      discountType: BillDiscountType;
+      finalTax: Decimal;
+    };
+    result: { id: number; totalAmount: number };
+  };
   'sql.close': { args: { db?: string | null }; result: boolean };
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };

@@ -2,6 +2,8 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
 import { useNavigate } from 'react-router';
 import { useAuth } from '../org/AuthProvider';
 import { showMessage } from '../lib/dialogs';
+import { useInvoice } from '../sales/InvoiceProvider';
+import { startNewInvoice } from '../sales/newInvoice';
 import BatteryTile from './BatteryTile';
 import CalculatorPopup from './CalculatorPopup';
 import Clock from './Clock';
@@ -35,6 +37,7 @@ function hasEarlierScreen(): boolean {
 export default function StatusBar() {
   const navigate = useNavigate();
   const { logout } = useAuth();
+  const { resetInvoice, setStatus, setCustomer, setBillDate } = useInvoice();
   const isOnline = useOnlineStatus();
   const [menuOpen, setMenuOpen] = useState(false);
   const [search, setSearch] = useState('');
@@ -117,8 +120,20 @@ export default function StatusBar() {
   };
 
   const quickButtons: QuickButton[] = [
-    // The invoice service's fresh-invoice steps join here once it exists.
-    { label: 'New Invoice', icon: 'fa-file-invoice-dollar', onClick: () => navigate('/pos') },
+    {
+      label: 'New Invoice',
+      icon: 'fa-file-invoice-dollar',
+      onClick: () =>
+        startNewInvoice({
+          resetInvoice,
+          setStatus,
+          setCustomer,
+          setBillDate,
+          navigate: (path) => navigate(path),
+          log: (...parts) => console.log(...parts),
+          error: (...parts) => console.error(...parts),
+        }),
+    },
     { label: 'Payments / Receipts', icon: 'fa-money-bill-wave', onClick: () => navigate('/quick-payment') },
     { label: 'Calculator', icon: 'fa-calculator', onClick: () => setCalculatorOpen(true) },
     { label: 'Users', icon: 'fa-users', onClick: () => navigate('/parties') },

@@ -1,0 +1,595 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import type {
+  BillDiscountType,
+  InvoiceCustomer,
+  InvoiceListArgs,
+  InvoiceRow,
+  InvoiceSaveResult,
+  OnHandPatch,
+  PackageItem,
+  PackageRow,
+} from '../lib/commands';
+import { showMessage } from '../lib/dialogs';
+import { useCompany } from '../org/CompanyProvider';
+import * as api from './api';
+import * as cartOps from './cart';
+import type { CartLine, CartResult, ReturnStage } from './cart';
+import { computeFigures, type Figures } from './figures';
+import {
+  buildSaveArgs,
+  canNavigate,
+  LatestOnly,
+  NO_BRANCH_NUMBER,
+  openedInvoiceState,
+  SingleFlight,
+  WALKING_CUSTOMER,
+  type OpenedInvoice,
+} from './invoiceState';
+import { utcDate } from './newInvoice';
+
+type Setter<T> = (next: T | ((current: T) => T)) => void;
+
+// State whose latest value operations read at once through a ref, so a
+// setter followed by an operation in the same handler (set the payment,
+// then save) sees the new value.
+function useLatestState<T>(initial: T | (() => T)): [T, Setter<T>, { readonly current: T }] {
+  const [value, setValue] = useState<T>(initial);
+  const ref = useRef<T>(value);
+  const set = useCallback<Setter<T>>((next) => {
+    const resolved = typeof next === 'function' ? (next as (current: T) => T)(ref.current) : next;
+    ref.current = resolved;
+    setValue(resolved);
+  }, []);
+  return [value, set, ref];
+}
+
+export interface PackageFilter {
+  search?: string;
+  page?: number;
+  pageSize?: number;
+}
+
+export interface InvoiceContextValue extends Figures {
+  // state
+  customer: InvoiceCustomer | null;
+  defaultCustomer: InvoiceCustomer;
+  customers: InvoiceCustomer[];
+  search: string;
+  showSuggestions: boolean;
+  activeIndex: number;
+  showAddUser: boolean;
+  billDate: string;
+  deliverDate: string;
+  isDelivery: boolean;
+  invoiceNumber: string;
+  status: string;
+  cart: CartLine[];
+  payment: number;
+  discount: number;
+  discountType: BillDiscountType;
+  finalTax: number;
+  returnStage: ReturnStage;
+  allowedReturnItems: unknown[];
+  invoices: InvoiceRow[]; // the first page, newest first
+  invoicesTotal: number;
+  packages: PackageRow[]; // one page, newest first
+  packagesTotal: number;
+  editingInvoiceId: number | null;
+  saving: boolean;
+  // The last save's answer: the POS patches its stock figures from onHand.
+  lastSave: InvoiceSaveResult | null;
+  lastOnHand: OnHandPatch[];
+  // Why the last save was refused, in the core's words; null after a success.
+  saveError: string | null;
+  // all the figures at once; each is also a key of its own
+  figures: Figures;
+  returnAmount: number; // the change due, as the checkout names it
+
+  // setters
+  setCustomer: Setter<InvoiceCustomer | null>;
+  setCustomers: Setter<InvoiceCustomer[]>;
+  setSearch: Setter<string>;
+  setShowSuggestions: Setter<boolean>;
+  setActiveIndex: Setter<number>;
+  setShowAddUser: Setter<boolean>;
+  setBillDate: Setter<string>;
+  setDeliverDate: Setter<string>;
+  setIsDelivery: Setter<boolean>;
+  setInvoiceNumber: Setter<string>;
+  setStatus: Setter<string>;
+  setCart: Setter<CartLine[]>;
+  setPayment: Setter<number>;
+  setDiscount: Setter<number>;
+  setDiscountType: Setter<BillDiscountType>;
+  setFinalTax: Setter<number>;
+  setReturnStage: Setter<ReturnStage>;
+  setAllowedReturnItems: Setter<unknown[]>;
+
+  // operations
+  fetchCustomers: (search?: string) => Promise<void>;
+  fetchInvoices: (filter?: InvoiceListArgs) => Promise<void>;
+  fetchPackages: (filter?: PackageFilter) => Promise<void>;
+  getPackageItems: (packageId: number) => Promise<PackageItem[]>;
+  addCustomer: (record: { name: string; phone: string; address: string }) => Promise<void>;
+  addToCart: (product: Record<string, unknown> | null, sku: Record<string, unknown> | null, quantity?: number | string) => void;
+  updateQty: (index: number, value: unknown) => void;
+  updatePrice: (index: number, value: unknown) => void;
+  updateTax: (index: number, value: unknown) => void;
+  updateItemDiscount: (index: number, value: unknown) => void;
+  removeItem: (index: number) => void;
+  addReturnItem: (item: CartLine, quantity: number | string, referenceInvoice: string | null) => void;
+  loadInvoiceToCart: (key: number | string) => Promise<boolean>;
+  navigateInvoice: (direction: 'prev' | 'next') => Promise<void>;
+  previewInvoiceNumber: () => Promise<void>;
+  resetInvoice: () => void;
+  saveInvoice: (label?: string | null) => Promise<boolean>;
+  savePackage: (name?: string) => Promise<boolean>;
+}
+
+const InvoiceContext = createContext<InvoiceContextValue | null>(null);
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// The invoice the point of sale is building: cart, customer, header and
+// checkout fields, with its figures; stores it through the core's invoice
+// commands and opens stored invoices into it.
+export function InvoiceProvider({ children }: { children: ReactNode }) {
+  const { activeBranch } = useCompany();
+  const branchRef = useRef(activeBranch);
+  branchRef.current = activeBranch;
+
+  const [customer, setCustomer, customerRef] = useLatestState<InvoiceCustomer | null>(WALKING_CUSTOMER);
+  const [customers, setCustomers, customersRef] = useLatestState<InvoiceCustomer[]>([]);
+  const [search, setSearch, searchRef] = useLatestState('');
+  const [showSuggestions, setShowSuggestions] = useLatestState(false);
+  const [activeIndex, setActiveIndex] = useLatestState(-1);
+  const [showAddUser, setShowAddUser] = useLatestState(false);
+  const [billDate, setBillDate, billDateRef] = useLatestState(() => utcDate());
+  const [deliverDate, setDeliverDate, deliverDateRef] = useLatestState(() => utcDate());
+  const [isDelivery, setIsDelivery, isDeliveryRef] = useLatestState(false);
+  const [invoiceNumber, setInvoiceNumber, invoiceNumberRef] = useLatestState(NO_BRANCH_NUMBER);
+  const [status, setStatus, statusRef] = useLatestState('Draft');
+  const [cart, setCart, cartRef] = useLatestState<CartLine[]>([]);
+  const [payment, setPayment, paymentRef] = useLatestState(0);
+  const [discount, setDiscount, discountRef] = useLatestState(0);
+  const [discountType, setDiscountType, discountTypeRef] = useLatestState<BillDiscountType>('%');
+  const [finalTax, setFinalTax, finalTaxRef] = useLatestState(0);
+  const [returnStage, setReturnStage, returnStageRef] = useLatestState<ReturnStage>('normal');
+  const [allowedReturnItems, setAllowedReturnItems] = useLatestState<unknown[]>([]);
+  const [invoices, setInvoices] = useLatestState<InvoiceRow[]>([]);
+  const [invoicesTotal, setInvoicesTotal] = useLatestState(0);
+  const [packages, setPackages] = useLatestState<PackageRow[]>([]);
+  const [packagesTotal, setPackagesTotal] = useLatestState(0);
+  const [editingInvoiceId, setEditingInvoiceId, editingRef] = useLatestState<number | null>(null);
+  const [saving, setSaving] = useLatestState(false);
+  const [lastSave, setLastSave] = useLatestState<InvoiceSaveResult | null>(null);
+  const [saveError, setSaveError] = useLatestState<string | null>(null);
+
+  const [saveFlight] = useState(() => new SingleFlight());
+  const [customerSearches] = useState(() => new LatestOnly());
+  const [invoiceLists] = useState(() => new LatestOnly());
+  const [packageLists] = useState(() => new LatestOnly());
+  const [previews] = useState(() => new LatestOnly());
+  // An invoice still opening when the sale is reset or another is opened
+  // must not land in the cart afterwards.
+  const [opens] = useState(() => new LatestOnly());
+
+  // ---- figures -----------------------------------------------------------------
+
+  const figures = useMemo(
+    () => computeFigures(cartOps.figureLines(cart), { payment, discount, discountType, finalTax }),
+    [cart, payment, discount, discountType, finalTax],
+  );
+
+  // ---- lists -----------------------------------------------------------------
+
+  const fetchCustomers = useCallback(
+    async (text?: string) => {
+      const isLatest = customerSearches.next();
+      try {
+        const found = await api.searchCustomers(text ?? searchRef.current);
+        if (!isLatest()) return;
+        setCustomers(found);
+        console.log('POS Customers Loaded:', found.length);
+      } catch (error) {
+        console.error('Fetch customers error:', error);
+      }
+    },
+    [customerSearches, searchRef, setCustomers],
+  );
+
+  const fetchInvoices = useCallback(
+    async (filter: InvoiceListArgs = {}) => {
+      const isLatest = invoiceLists.next();
+      try {
+        const page = await api.listInvoices({ page: 0, ...filter });
+        if (!isLatest()) return;
+        setInvoices(page.rows);
+        setInvoicesTotal(page.total);
+      } catch (error) {
+        console.error('Fetch invoices error:', error);
+      }
+    },
+    [invoiceLists, setInvoices, setInvoicesTotal],
+  );
+
+  const fetchPackages = useCallback(
+    async (filter: PackageFilter = {}) => {
+      const isLatest = packageLists.next();
+      try {
+        const page = await api.listPackages({ page: 0, ...filter });
+        if (!isLatest()) return;
+        setPackages(page.rows);
+        setPackagesTotal(page.total);
+      } catch (error) {
+        console.error('Fetch packages error:', error);
+      }
+    },
+    [packageLists, setPackages, setPackagesTotal],
+  );
+
+  const getPackageItems = useCallback(async (packageId: number): Promise<PackageItem[]> => {
+    const branch = branchRef.current;
+    if (!branch) return [];
+    try {
+      return await api.packageItems(packageId, branch.id);
+    } catch (error) {
+      console.error('❌ Error fetching package items:', error);
+      return [];
+    }
+  }, []);
+
+  // ---- numbering ----------------------------------------------------------------
+
+  const previewInvoiceNumber = useCallback(async () => {
+    const branch = branchRef.current;
+    if (!branch) return;
+    const isLatest = previews.next();
+    let number: string;
+    try {
+      number = await api.previewInvoiceNumber(branch.id);
+    } catch (error) {
+      console.error('Preview number error:', error);
+      number = '000001';
+    }
+    // An invoice opened meanwhile shows its own number.
+    if (isLatest() && editingRef.current === null) setInvoiceNumber(number);
+  }, [previews, editingRef, setInvoiceNumber]);
+
+  // ---- the invoice as a whole ----------------------------------------------------
+
+  const resetInvoice = useCallback(() => {
+    opens.next();
+    setCart([]);
+    setCustomer(WALKING_CUSTOMER);
+    setPayment(0);
+    setSearch('');
+    setIsDelivery(false);
+    setEditingInvoiceId(null);
+    void fetchInvoices();
+    void previewInvoiceNumber();
+  }, [opens, setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, fetchInvoices, previewInvoiceNumber]);
+
+  const applyOpened = useCallback(
+    (opened: OpenedInvoice) => {
+      // Taking the opened id first keeps a preview still in flight from
+      // overwriting the opened number.
+      setEditingInvoiceId(opened.editingInvoiceId);
+      setCart(opened.cart);
+      setCustomer(opened.customer);
+      setSearch(opened.search);
+      setBillDate(opened.billDate);
+      setIsDelivery(opened.isDelivery);
+      setDeliverDate(opened.deliverDate);
+      setInvoiceNumber(opened.invoiceNumber);
+      setStatus(opened.status);
+      setPayment(opened.payment);
+      setDiscount(opened.discount);
+      setDiscountType(opened.discountType);
+      setFinalTax(opened.finalTax);
+    },
+    [
+      setEditingInvoiceId,
+      setCart,
+      setCustomer,
+      setSearch,
+      setBillDate,
+      setIsDelivery,
+      setDeliverDate,
+      setInvoiceNumber,
+      setStatus,
+      setPayment,
+      setDiscount,
+      setDiscountType,
+      setFinalTax,
+    ],
+  );
+
+  const loadInvoiceToCart = useCallback(
+    async (key: number | string): Promise<boolean> => {
+      const isLatest = opens.next();
+      try {
+        const invoice = await api.openInvoice(key);
+        if (!invoice || !isLatest()) return false;
+        applyOpened(openedInvoiceState(invoice));
+        return true;
+      } catch (error) {
+        console.error('Load Invoice Error:', error);
+        return false;
+      }
+    },
+    [opens, applyOpened],
+  );
+
+  const navigateInvoice = useCallback(
+    async (direction: 'prev' | 'next') => {
+      const number = invoiceNumberRef.current;
+      if (!canNavigate(number)) return;
+      const isLatest = opens.next();
+      try {
+        const invoice = await api.navigateInvoice(number, direction);
+        if (invoice && isLatest()) applyOpened(openedInvoiceState(invoice));
+      } catch (error) {
+        console.error('Load Invoice Error:', error);
+      }
+    },
+    [invoiceNumberRef, opens, applyOpened],
+  );
+
+  const saveInvoice = useCallback(
+    (label?: string | null): Promise<boolean> =>
+      saveFlight.run(async () => {
+        const branch = branchRef.current;
+        if (cartRef.current.length === 0 || !branch) return false;
+        setSaving(true);
+        try {
+          const args = buildSaveArgs(
+            {
+              cart: cartRef.current,
+              customer: customerRef.current,
+              editingInvoiceId: editingRef.current,
+              returnStage: returnStageRef.current,
+              payment: paymentRef.current,
+              discount: discountRef.current,
+              discountType: discountTypeRef.current,
+              finalTax: finalTaxRef.current,
+              billDate: billDateRef.current,
+              isDelivery: isDeliveryRef.current,
+              deliverDate: deliverDateRef.current,
+            },
+            branch.id,
+            label,
+          );
+          let saved: InvoiceSaveResult;
+          try {
+            saved = await api.saveInvoice(args);
+          } catch (error) {
+            console.error('❌ SAVE ERROR:', error);
+            setSaveError(errorText(error));
+            return false;
+          }
+          setSaveError(null);
+          setLastSave(saved);
+          resetInvoice();
+          setStatus('hold');
+          setReturnStage('normal');
+          setPayment(0);
+          return true;
+        } finally {
+          setSaving(false);
+        }
+      }),
+    [
+      saveFlight,
+      cartRef,
+      editingRef,
+      returnStageRef,
+      paymentRef,
+      discountRef,
+      discountTypeRef,
+      finalTaxRef,
+      billDateRef,
+      isDeliveryRef,
+      deliverDateRef,
+      setSaving,
+      setSaveError,
+      setLastSave,
+      resetInvoice,
+      setStatus,
+      setReturnStage,
+      setPayment,
+    ],
+  );
+
+  const savePackage = useCallback(
+    async (name = 'Quick Package'): Promise<boolean> => {
+      if (cartRef.current.length === 0) return false;
+      try {
+        await api.savePackage({
+          name,
+          cart: cartOps.toWireLines(cartRef.current, returnStageRef.current),
+          customerId: customerRef.current?.id ?? null,
+          discount: discountRef.current,
+          discountType: discountTypeRef.current,
+          finalTax: finalTaxRef.current,
+        });
+      } catch (error) {
+        console.error('❌ PACKAGE SAVE ERROR:', error);
+        return false;
+      }
+      void fetchPackages();
+      resetInvoice();
+      return true;
+    },
+    [cartRef, returnStageRef, discountRef, discountTypeRef, finalTaxRef, fetchPackages, resetInvoice],
+  );
+
+  const addCustomer = useCallback(
+    async (record: { name: string; phone: string; address: string }) => {
+      const branch = branchRef.current;
+      if (!branch) {
+        console.error('Duplicate or Error:', 'no active branch');
+        return;
+      }
+      // A listed customer with that phone: the dialog closes, nobody is selected.
+      const phone = record.phone.trim();
+      if (phone !== '' && customersRef.current.some((c) => c.phone === phone)) {
+        setShowAddUser(false);
+        return;
+      }
+      try {
+        const answer = await api.addCustomer(record, branch.id);
+        if (!answer.added || !answer.customer) {
+          setShowAddUser(false);
+          return;
+        }
+        const added = answer.customer;
+        setCustomer(added);
+        setSearch(added.name);
+        setShowAddUser(false);
+        void fetchCustomers(added.name);
+      } catch (error) {
+        console.error('Duplicate or Error:', error);
+      }
+    },
+    [customersRef, setShowAddUser, setCustomer, setSearch, fetchCustomers],
+  );
+
+  // ---- cart --------------------------------------------------------------------
+
+  // Applies a cart operation's answer: the new cart, or what the refusal
+  // says, shown as a pop-up or written to the log.
+  const apply = useCallback(
+    (result: CartResult) => {
+      if (result.ok) {
+        setCart(result.cart);
+        return;
+      }
+      if (result.log) console.log(result.log);
+      if (result.popup) void showMessage(result.popup);
+    },
+    [setCart],
+  );
+
+  const addToCart = useCallback<InvoiceContextValue['addToCart']>(
+    (product, sku, quantity = 1) =>
+      apply(
+        cartOps.addToCart(cartRef.current, product, sku, quantity, {
+          status: statusRef.current,
+          returnStage: returnStageRef.current,
+          invoiceNumber: invoiceNumberRef.current,
+        }),
+      ),
+    [apply, cartRef, statusRef, returnStageRef, invoiceNumberRef],
+  );
+  const updateQty = useCallback((i: number, v: unknown) => apply(cartOps.updateQty(cartRef.current, i, v)), [apply, cartRef]);
+  const updatePrice = useCallback((i: number, v: unknown) => apply(cartOps.updatePrice(cartRef.current, i, v)), [apply, cartRef]);
+  const updateTax = useCallback((i: number, v: unknown) => apply(cartOps.updateTax(cartRef.current, i, v)), [apply, cartRef]);
+  const updateItemDiscount = useCallback(
+    (i: number, v: unknown) => apply(cartOps.updateItemDiscount(cartRef.current, i, v)),
+    [apply, cartRef],
+  );
+  const removeItem = useCallback((i: number) => apply(cartOps.removeItem(cartRef.current, i)), [apply, cartRef]);
+  const addReturnItem = useCallback(
+    (item: CartLine, quantity: number | string, reference: string | null) =>
+      apply(cartOps.addReturnItem(cartRef.current, item, quantity, reference)),
+    [apply, cartRef],
+  );
+
+  // ---- start-up ----------------------------------------------------------------
+
+  // The lists load once; a command that fails is logged and the page carries on.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void fetchCustomers('');
+    void fetchInvoices();
+    void fetchPackages();
+  }, [fetchCustomers, fetchInvoices, fetchPackages]);
+
+  // A new invoice shows the number it is likely to get at the active branch.
+  const activeBranchId = activeBranch?.id ?? null;
+  useEffect(() => {
+    if (activeBranchId !== null && editingRef.current === null) void previewInvoiceNumber();
+  }, [activeBranchId, editingRef, previewInvoiceNumber]);
+
+  const value: InvoiceContextValue = {
+    ...figures,
+    figures,
+    returnAmount: figures.change,
+    customer,
+    defaultCustomer: WALKING_CUSTOMER,
+    customers,
+    search,
+    showSuggestions,
+    activeIndex,
+    showAddUser,
+    billDate,
+    deliverDate,
+    isDelivery,
+    invoiceNumber,
+    status,
+    cart,
+    payment,
+    discount,
+    discountType,
+    finalTax,
+    returnStage,
+    allowedReturnItems,
+    invoices,
+    invoicesTotal,
+    packages,
+    packagesTotal,
+    editingInvoiceId,
+    saving,
+    lastSave,
+    lastOnHand: lastSave?.onHand ?? [],
+    saveError,
+    setCustomer: setCustomer,
+    setCustomers,
+    setSearch,
+    setShowSuggestions,
+    setActiveIndex,
+    setShowAddUser,
+    setBillDate,
+    setDeliverDate,
+    setIsDelivery,
+    setInvoiceNumber,
+    setStatus,
+    setCart,
+    setPayment,
+    setDiscount,
+    setDiscountType,
+    setFinalTax,
+    setReturnStage,
+    setAllowedReturnItems,
+    fetchCustomers,
+    fetchInvoices,
+    fetchPackages,
+    getPackageItems,
+    addCustomer,
+    addToCart,
+    updateQty,
+    updatePrice,
+    updateTax,
+    updateItemDiscount,
+    removeItem,
+    addReturnItem,
+    loadInvoiceToCart,
+    navigateInvoice,
+    previewInvoiceNumber,
+    resetInvoice,
+    saveInvoice,
+    savePackage,
+  };
+  return <InvoiceContext.Provider value={value}>{children}</InvoiceContext.Provider>;
+}
+
+export function useInvoice(): InvoiceContextValue {
+  const value = useContext(InvoiceContext);
+  if (value === null) throw new Error('useInvoice must be used within an InvoiceProvider');
+  return value;
+}

@@ -1,4 +1,5 @@
 import { cleanDecimal, type FigureLine } from './figures';
+import type { InvoiceLine } from '../lib/commands';
 
 // Editing the cart of the invoice being built, without React: each operation
 // takes the cart and answers the new cart or a refusal, so the provider only
@@ -249,19 +250,7 @@ export function addReturnItem(cart: readonly CartLine[], item: CartLine, quantit
 // ---- stored invoices and the wire --------------------------------------------
 
 // A line of a stored invoice as the core opens it.
-export interface StoredLine {
-  productId: number | string | null;
-  skuId: number | string | null;
-  name: string;
-  qty: number;
-  price: number;
-  tax: number;
-  discount: number;
-  costPrice: number;
-  total: number;
-  custom: boolean;
-  maxStock: number | null;
-}
+export type StoredLine = InvoiceLine;
 
 // Lines opened from storage carry no return or replacement mark, so new
 // lines never merge into them.

@@ -1,3 +1,5 @@
+import type { InvoiceFigures } from '../lib/commands';
+
 // The invoice figures, computed the same way as the core computes what it
 // stores: every figure from the unrounded amounts, then rounded to the cent.
 // Screens show these; the core recomputes them on save from the same lines.
@@ -20,19 +22,7 @@ export interface BillFields {
   finalTax: number; // percent of the amount after the bill discount
 }
 
-export interface Figures {
-  salesAmount: number;
-  returnedAmount: number;
-  subTotal: number;
-  discountAmount: number;
-  taxAmount: number;
-  grossTotal: number;
-  billDiscount: number;
-  billTax: number;
-  netTotal: number;
-  balance: number;
-  change: number;
-}
+export type Figures = InvoiceFigures;
 
 // Decimal places that carry meaning in a double: nine, fewer for large
 // values so no more than 15 significant digits are trusted.

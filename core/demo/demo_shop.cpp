@@ -57,7 +57,7 @@ std::string isoUtc(std::int64_t secondsAgo, int millis) {
   const std::time_t at = std::time(nullptr) - secondsAgo;
   std::tm tm{};
   gmtime_r(&at, &tm);
-  char buffer[32];
+  char buffer[80];  // room for any int the compiler can imagine in the fields
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
   return buffer;

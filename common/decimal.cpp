@@ -9,6 +9,12 @@
 
 namespace tradevane {
 
+std::string decimalText(double value) {
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, cleanDecimal(value));
+  return std::string(buffer, written.ptr);
+}
+
 std::string incrementDigits(std::string digits) {
   int i = static_cast<int>(digits.size()) - 1;
   while (i >= 0) {

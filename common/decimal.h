@@ -25,6 +25,14 @@ double cleanDecimal(double value);
 // and a figure that rounds to nothing is "0.00", never "-0.00".
 std::string toFixed2(double value);
 
+// The shortest text of a cleaned decimal, for messages ("6", "2.5").
+std::string decimalText(double value);
+
+// Sane bounds for what a shop moves and charges: anything past them is a
+// typing slip or an attack on the figures, never stock or money.
+inline constexpr double kMaxQuantity = 1e9;
+inline constexpr double kMaxAmount = 1e12;
+
 // A string of decimal digits plus one ("199" -> "200", "999" -> "1000").
 std::string incrementDigits(std::string digits);
 

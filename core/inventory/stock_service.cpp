@@ -20,11 +20,6 @@ void requireNumber(double value, const char* what) {
   if (!std::isfinite(value)) throw InvalidInput(std::string(what) + " must be a number.");
 }
 
-// Sane bounds for what a shop moves and pays: anything past them is a typing
-// slip or an attack on the figures, never stock.
-constexpr double kMaxQuantity = 1e9;
-constexpr double kMaxAmount = 1e12;
-
 void requireQuantity(double value, bool positive) {
   requireNumber(value, "Quantity");
   if (positive && value <= 0) throw InvalidInput("Quantity must be greater than 0.");
@@ -35,12 +30,6 @@ void requireAmount(double value, const char* what) {
   requireNumber(value, what);
   if (value < 0) throw InvalidInput(std::string(what) + " cannot be negative.");
   if (value > kMaxAmount) throw InvalidInput(std::string(what) + " must be at most 1000000000000.");
-}
-
-std::string figure(double value) {
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, cleanDecimal(value));
-  return std::string(buffer, written.ptr);
 }
 
 bool isIsoDate(const std::string& text) {
@@ -241,7 +230,7 @@ TransferResult StockService::transfer(const TransferLine& line) {
   // Stock that is not there cannot leave: the source would go negative.
   const double available = onHand(line.skuId, line.fromBranchId);
   if (q > available) {
-    throw InvalidInput("Not enough stock at the source branch: " + figure(available) + " on hand.");
+    throw InvalidInput("Not enough stock at the source branch: " + decimalText(available) + " on hand.");
   }
   result.leavingId = insertMovement(db_, line.skuId, line.fromBranchId, "transfer", -q, result.reference);
   result.arrivingId = insertMovement(db_, line.skuId, line.toBranchId, "transfer", q, result.reference);

@@ -25,20 +25,9 @@ namespace {
 
 using ipc::CommandError;
 
-// Sane bounds for what a shop sells and charges: anything past them is a
-// typing slip or an attack on the figures.
-constexpr double kMaxQuantity = 1e9;
-constexpr double kMaxAmount = 1e12;
-
 [[noreturn]] void refuse(const std::string& message) { throw CommandError(400, message); }
 
 std::atomic<bool> g_saving{false};
-
-std::string figureText(double value) {
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, cleanDecimal(value));
-  return std::string(buffer, written.ptr);
-}
 
 std::int64_t nowMillis() {
   using namespace std::chrono;
@@ -353,7 +342,7 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
   for (const auto& [sku, qty] : returned) {
     const double limit = std::max(0.0, cleanDecimal(sold[sku]));
     if (cleanDecimal(qty) > limit) {
-      refuse("Only " + figureText(limit) + " of " + names[sku] + " can be returned on this invoice.");
+      refuse("Only " + decimalText(limit) + " of " + names[sku] + " can be returned on this invoice.");
     }
   }
 

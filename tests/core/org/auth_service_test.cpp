@@ -571,6 +571,13 @@ TEST(AuthAccessLogTest, SignInAndSignOutAreLoggedWithTheUsersName) {
   EXPECT_EQ(rows[2].at("user"), "Ana");
   EXPECT_EQ(rows[2].at("time").get<std::string>().size(), 19u);
   EXPECT_EQ(router.call("audit.list", Json{{"search", "signed"}}).at("total"), 2);
+  // The viewer's old host command is not offered.
+  try {
+    router.call("rust_get_audit_logs", Json::object());
+    ADD_FAILURE() << "rust_get_audit_logs answered";
+  } catch (const ipc::CommandError& e) {
+    EXPECT_EQ(e.status(), 404);
+  }
 }
 
 }  // namespace

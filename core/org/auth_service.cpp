@@ -282,13 +282,15 @@ void AuthService::announce(const char* action, const Json& user) const {
 void AuthService::logout() {
   std::lock_guard lock(mutex_);
   restoreLocked();
-  if (session_.isAuthenticated()) announce("Signed out", session_.userData);
+  const Session leaving = session_;
   if (auto store = stores_.find(kAuthStore)) {
     store->erase(kTokenKey);
     store->erase(kUserKey);
     store->save();
   }
   session_ = Session{};
+  // Logged once the session is really gone.
+  if (leaving.isAuthenticated()) announce("Signed out", leaving.userData);
 }
 
 }  // namespace tradevane::org

@@ -1,21 +1,80 @@
 #include "core/core_commands.h"
 
+#include <memory>
+#include <mutex>
+
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
+#include "core/org/audit_log.h"
 #include "core/org/auth_commands.h"
+#include "core/org/auth_service.h"
 #include "core/org/company_commands.h"
+#include "core/org/party_commands.h"
 #include "core/sales/invoice_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
 namespace tradevane::core {
+namespace {
+
+// The signed-in user as the access log names it, kept from the last
+// sign-in of this run (the session restored at start-up has none yet).
+struct SignedIn {
+  std::mutex mutex;
+  org::Actor actor;
+};
+
+org::Actor actorOf(const ipc::Json& user) {
+  org::Actor actor;
+  if (!user.is_object()) return actor;
+  if (auto id = user.find("id"); id != user.end() && id->is_number_integer()) actor.userId = id->get<std::int64_t>();
+  for (const char* key : {"name", "username", "email"}) {
+    if (auto value = user.find(key); value != user.end() && value->is_string() && !value->get<std::string>().empty()) {
+      actor.name = value->get<std::string>();
+      break;
+    }
+  }
+  return actor;
+}
+
+}  // namespace
 
 // Each area adds its own registration function here as it is built.
 void registerCoreCommands(ipc::Router& router, CoreContext& context) {
-  if (context.stores && context.http) org::registerAuthCommands(router, *context.stores, *context.http);
+  auto signedIn = std::make_shared<SignedIn>();
+  if (context.stores && context.http) {
+    org::AuthOptions options;
+    db::DatabaseService& databases = context.databases;
+    options.onSessionChange = [signedIn, &databases](const std::string& action, const ipc::Json& user) {
+      const org::Actor actor = actorOf(user);
+      {
+        std::lock_guard lock(signedIn->mutex);
+        signedIn->actor = action == audit::kSignedIn ? actor : org::Actor{};
+      }
+      ipc::Json payload = ipc::Json::object();
+      payload["user"] = actor.name.empty() ? "Unknown" : actor.name;
+      if (user.is_object()) {
+        if (auto role = user.find("role"); role != user.end() && role->is_string()) payload["role"] = *role;
+      }
+      // The cloud's user id is not a local party id: it stays in the payload.
+      if (actor.userId) payload["cloud_user_id"] = *actor.userId;
+      const auto db = databases.get();
+      db::Transaction tx(*db);
+      audit::record(*db, action, "sessions", 0, std::nullopt, payload);
+      tx.commit();
+    };
+    org::registerAuthCommands(router, *context.stores, *context.http, options);
+  }
   inventory::registerCatalogCommands(router, context.databases);
   inventory::registerStockCommands(router, context.databases);
   org::registerCompanyCommands(router, context.databases, context.stores);
+  org::registerPartyCommands(router, context.databases, context.stores, [signedIn] {
+    std::lock_guard lock(signedIn->mutex);
+    org::Actor actor = signedIn->actor;
+    actor.userId.reset();  // a cloud id names no local party
+    return actor;
+  });
+  org::registerAuditCommands(router, context.databases);
   sales::registerInvoiceCommands(router, context.databases);
 }
 

@@ -237,7 +237,14 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);\n"
          "CREATE INDEX IF NOT EXISTS idx_invoices_status ON invoices(status);\n"
          "CREATE INDEX IF NOT EXISTS idx_user_companies_role ON user_companies(role_type, user_id);\n"
-         "CREATE INDEX IF NOT EXISTS idx_package_items_package ON package_items(package_id);\n";
+         "CREATE INDEX IF NOT EXISTS idx_package_items_package ON package_items(package_id);\n"
+         // The party directory of a branch, a party's types, and the records
+         // that keep a party from being deleted.
+         "CREATE INDEX IF NOT EXISTS idx_users_branch ON users(branch_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_user_companies_user ON user_companies(user_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_invoices_customer ON invoices(customer_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_voucher_lines_party ON voucher_lines(party_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_accounts_user ON accounts(user_id);\n";
 }
 
 }  // namespace tradevane::db

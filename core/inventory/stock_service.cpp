@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "core/inventory/catalog_rules.h"
+#include "core/org/audit_log.h"
 
 namespace tradevane::inventory {
 namespace {
@@ -194,6 +195,8 @@ Id StockService::procure(const ProcureLine& line) {
         "initial_quantity, remaining_quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
         {line.skuId, line.branchId, rowId, line.reference, expiry, quantity});
   }
+  audit::record(db_, audit::kStockMoved, "stock_transactions", rowId, std::nullopt,
+                ipc::Json{{"type", "in"}, {"sku_id", line.skuId}, {"branch_id", line.branchId}, {"quantity", quantity}});
   tx.commit();
   return rowId;
 }
@@ -209,6 +212,9 @@ Id StockService::adjust(const AdjustLine& line) {
   requireSku(line.skuId);
   requireBranch(line.branchId);
   const Id rowId = insertMovement(db_, line.skuId, line.branchId, "adjustment", signedQuantity, line.reference);
+  audit::record(db_, audit::kStockMoved, "stock_transactions", rowId, std::nullopt,
+                ipc::Json{{"type", "adjustment"}, {"sku_id", line.skuId}, {"branch_id", line.branchId},
+                          {"quantity", signedQuantity}});
   tx.commit();
   return rowId;
 }
@@ -244,6 +250,9 @@ TransferResult StockService::transfer(const TransferLine& line) {
     if (db_.changes() == 0) throw InvalidInput("Serial " + serial + " not found.");
     move.reset();
   }
+  audit::record(db_, audit::kStockMoved, "stock_transactions", result.arrivingId, std::nullopt,
+                ipc::Json{{"type", "transfer"}, {"sku_id", line.skuId}, {"from_branch_id", line.fromBranchId},
+                          {"to_branch_id", line.toBranchId}, {"quantity", q}});
   tx.commit();
   return result;
 }
@@ -266,6 +275,8 @@ Id StockService::quickEntry(const QuickEntry& entry) {
   requireSku(entry.skuId);
   requireBranch(entry.branchId);
   const Id rowId = insertMovement(db_, entry.skuId, entry.branchId, type, quantity, "ADJ-" + nowMillis());
+  audit::record(db_, audit::kStockMoved, "stock_transactions", rowId, std::nullopt,
+                ipc::Json{{"type", type}, {"sku_id", entry.skuId}, {"branch_id", entry.branchId}, {"quantity", quantity}});
   tx.commit();
   return rowId;
 }

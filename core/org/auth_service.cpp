@@ -179,7 +179,11 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
   bool noConnection = false;
   try {
     const platform::FetchResponse response = http_.fetch(request);
-    if (response.ok()) return onlineSuccess(*store, Json::parse(response.body, nullptr, false), name, password);
+    if (response.ok()) {
+      Json result = onlineSuccess(*store, Json::parse(response.body, nullptr, false), name, password);
+      announce("Signed in", session_.userData);
+      return result;
+    }
     // Any other status, redirects included (they are not followed), is a
     // refusal; its reason is the body's message when there is one.
     const Json body = Json::parse(response.body, nullptr, false);
@@ -205,7 +209,9 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
   }
   if (!noConnection) throw LoginError(reason);
   logLine("Cloud Auth unavailable, checking the offline record: " + reason);
-  return offlineLogin(*store, creds, name, password);
+  Json result = offlineLogin(*store, creds, name, password);
+  announce("Signed in", session_.userData);
+  return result;
 }
 
 Json AuthService::onlineSuccess(platform::KeyValueStore& store, const Json& body, const std::string& login,
@@ -264,15 +270,27 @@ Json AuthService::offlineLogin(platform::KeyValueStore& store, const std::option
   return result;
 }
 
+void AuthService::announce(const char* action, const Json& user) const {
+  if (!options_.onSessionChange) return;
+  try {
+    options_.onSessionChange(action, user);
+  } catch (const std::exception& e) {
+    logLine(std::string("Access log not written: ") + e.what());
+  }
+}
+
 void AuthService::logout() {
   std::lock_guard lock(mutex_);
   restoreLocked();
+  const Session leaving = session_;
   if (auto store = stores_.find(kAuthStore)) {
     store->erase(kTokenKey);
     store->erase(kUserKey);
     store->save();
   }
   session_ = Session{};
+  // Logged once the session is really gone.
+  if (leaving.isAuthenticated()) announce("Signed out", leaving.userData);
 }
 
 }  // namespace tradevane::org

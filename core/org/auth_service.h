@@ -53,6 +53,10 @@ struct AuthOptions {
   std::chrono::milliseconds timeLimit = kLoginTimeLimit;
   // Where log lines go; stderr unless a test listens.
   std::function<void(const std::string&)> log;
+  // Told of each sign-in and sign-out ("Signed in" / "Signed out") with the
+  // session's user record, for the access log. A failure there is logged and
+  // does not undo the sign-in.
+  std::function<void(const std::string& action, const Json& user)> onSessionChange;
 };
 
 // Trims surrounding white space (the same set as a browser's String.trim).
@@ -95,6 +99,7 @@ class AuthService {
   std::shared_ptr<platform::KeyValueStore> openStore();
   void restoreLocked();
   void logLine(const std::string& line) const;
+  void announce(const char* action, const Json& user) const;
   Json onlineSuccess(platform::KeyValueStore& store, const Json& body, const std::string& login,
                      const std::string& password);
   Json offlineLogin(platform::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,

@@ -18,6 +18,7 @@
 
 #include "common/decimal.h"
 #include "common/text.h"
+#include "core/org/audit_log.h"
 #include "ipc/router.h"
 
 namespace tradevane::sales {
@@ -475,6 +476,8 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
   result.paidAmount = paid;
   result.balanceAmount = balance;
   for (const auto& [sku, branchId] : touched) result.onHand.push_back({sku, branchId, onHand(sku, branchId)});
+  audit::record(db_, audit::kInvoiceSaved, "invoices", invoiceId, std::nullopt,
+                ipc::Json{{"invoice_no", number}, {"status", status}, {"total", figures.netTotal}});
   tx.commit();
   return result;
 }

@@ -180,6 +180,21 @@ TEST_F(StockServiceTest, AdjustRefusesUnknownKindsAndHugeCounts) {
   EXPECT_EQ(ledgerState(), before);
 }
 
+// Each movement leaves one access-log row naming its ledger row; a refused
+// one leaves none.
+TEST_F(StockServiceTest, EachMovementWritesOneAccessLogRow) {
+  const Id in = stock().procure(receipt(phone, 10));
+  const Id adjusted = stock().adjust({phone, 3, "adjustment_out", kMain, "damage"});
+  const Id arrived = stock().transfer({phone, 4, kMain, kNorth, "", {}}).arrivingId;
+  EXPECT_THROW(stock().transfer({phone, 400, kMain, kNorth, "", {}}), InvalidInput);
+  auto rows = db().prepare(
+      "SELECT record_id FROM audit_logs WHERE action = 'Stock moved' AND table_name = 'stock_transactions' "
+      "ORDER BY id");
+  std::vector<Id> logged;
+  while (rows.step()) logged.push_back(rows.getInt(0));
+  EXPECT_EQ(logged, (std::vector<Id>{in, adjusted, arrived}));
+}
+
 TEST_F(StockServiceTest, OnHandAfterMixedMovements) {
   stock().procure(receipt(phone, 10));
   stock().adjust({phone, 3, "adjustment_out", kMain, "damage"});

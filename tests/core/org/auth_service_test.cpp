@@ -10,7 +10,10 @@
 #include <mutex>
 #include <set>
 
+#include "core/core_commands.h"
 #include "core/org/auth_commands.h"
+#include "db/database_service.h"
+#include "db/migrations.h"
 #include "platform/http_client.h"
 #include "ipc/router.h"
 #include "platform/store.h"
@@ -531,6 +534,50 @@ TEST_F(AuthTest, TheStoreCommandsCannotReachTheSessionFile) {
   EXPECT_EQ(router.call("auth.login", {{"login", "ana@shop.pk"}, {"password", "pw"}}).at("message"), "Online success");
   EXPECT_EQ(authFileJson().at("authToken"), kToken);
   EXPECT_EQ(router.call("store.load", {{"path", "settings.json"}}), "settings.json") << "other stores stay open";
+}
+
+// ---- the access log ------------------------------------------------------------
+
+// Wired as the program wires it: the sign-in and sign-out land in audit_logs
+// with the session user's name, and party changes made in between name them.
+TEST(AuthAccessLogTest, SignInAndSignOutAreLoggedWithTheUsersName) {
+  test::TempDir dir;
+  test::HttpsStandIn cloud(dir.path());
+  cloud.server().Post("/public/api/login", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(Json{{"token", kToken}, {"user", kUser}}.dump(), "application/json");
+  });
+  cloud.start();
+  db::DatabaseService databases(dir.path() / "data");
+  databases.registerMigrations(db::kPosDb, db::posMigrations());
+  platform::StoreService stores(dir.path() / "data");
+  platform::HttpClient http(cloud.url(), cloud.caFile());
+  ipc::Router router;
+  core::CoreContext context{databases, &stores, &http};
+  core::registerCoreCommands(router, context);
+
+  router.call("auth.login", Json{{"login", "ana@shop.pk"}, {"password", "pw-1"}});
+  router.call("parties.save", Json{{"party", {{"name", "Bilal"}, {"email", "b@x.pk"}, {"types", {"customer"}}}}});
+  router.call("auth.logout", Json::object());
+
+  const Json page = router.call("audit.list", Json::object());
+  ASSERT_EQ(page.at("total"), 3) << page.dump();
+  const Json& rows = page.at("rows");  // newest first
+  EXPECT_EQ(rows[0].at("action"), "Signed out");
+  EXPECT_EQ(rows[0].at("user"), "Ana");
+  EXPECT_EQ(rows[1].at("action"), "Party created");
+  EXPECT_EQ(rows[1].at("user"), "Ana");
+  EXPECT_EQ(rows[1].at("table_name"), "users");
+  EXPECT_EQ(rows[2].at("action"), "Signed in");
+  EXPECT_EQ(rows[2].at("user"), "Ana");
+  EXPECT_EQ(rows[2].at("time").get<std::string>().size(), 19u);
+  EXPECT_EQ(router.call("audit.list", Json{{"search", "signed"}}).at("total"), 2);
+  // The viewer's old host command is not offered.
+  try {
+    router.call("rust_get_audit_logs", Json::object());
+    ADD_FAILURE() << "rust_get_audit_logs answered";
+  } catch (const ipc::CommandError& e) {
+    EXPECT_EQ(e.status(), 404);
+  }
 }
 
 }  // namespace

@@ -88,6 +88,18 @@ TEST_F(SalesTest, NewSaleStoresHeaderLinesBillLinesAndLedgerRows) {
   EXPECT_DOUBLE_EQ(saved.onHand[1].onHand, 9);
 }
 
+// A saved invoice leaves one access-log row naming it, written in the same
+// transaction.
+TEST_F(SalesTest, EachSaveWritesOneAccessLogRow) {
+  const SaveResult saved = invoices().saveInvoice(request({line(tea_, 1, 100)}, "PAID"));
+  auto row = db().prepare("SELECT record_id, json_extract(payload, '$.invoice_no') FROM audit_logs "
+                          "WHERE action = 'Invoice saved' AND table_name = 'invoices'");
+  ASSERT_TRUE(row.step());
+  EXPECT_EQ(row.getInt(0), saved.id);
+  EXPECT_EQ(row.getText(1), saved.invoiceNumber);
+  EXPECT_FALSE(row.step());
+}
+
 TEST_F(SalesTest, HeldInvoiceKeepsPaymentAndReopensToTheSameTotal) {
   SaveRequest r = request({line(tea_, 2, 100, 5, 10)}, "HOLD");
   r.payment = 50;

@@ -47,6 +47,7 @@ describe('readCommandNames', () => {
   // set as the type that call() accepts.
   const everyCommand: Record<CommandName, true> = {
     'app.info': true,
+    'audit.list': true,
     'auth.login': true,
     'auth.logout': true,
     'auth.session': true,
@@ -78,6 +79,13 @@ describe('readCommandNames', () => {
     'invoice.previewNumber': true,
     'invoice.save': true,
     'invoice.savePackage': true,
+    'parties.addCustomer': true,
+    'parties.delete': true,
+    'parties.deleteGroup': true,
+    'parties.groups': true,
+    'parties.list': true,
+    'parties.save': true,
+    'parties.saveGroup': true,
     'sql.close': true,
     'sql.execute': true,
     'sql.load': true,

@@ -512,6 +512,85 @@ export interface FetchResult {
   body: JsonValue; // parsed when JSON, else the text; null when empty
 }
 
+// ---- parties and the access log ---------------------------------------------------
+
+export type PartyType = 'employee' | 'customer' | 'supplier' | 'partner' | 'investor';
+
+// A row of the party directory; all_roles is the comma-joined party types.
+export interface PartyRow {
+  id: number;
+  name: string;
+  job_title: string | null;
+  email: string | null;
+  phone: string | null;
+  mobile: string | null;
+  cnic: string | null;
+  address_line1: string | null;
+  address_line2: string | null;
+  city: string | null;
+  state: string | null;
+  team_id: number | null;
+  is_active: boolean;
+  branch_id: number | null;
+  group_name: string | null;
+  all_roles: string;
+}
+
+// What the party dialog saves; no id creates a party.
+export interface PartyInput {
+  id?: number | null;
+  types: PartyType[];
+  team_id: number | null;
+  is_active: boolean;
+  name: string;
+  job_title?: string | null;
+  email: string;
+  phone?: string | null;
+  mobile?: string | null;
+  cnic?: string | null;
+  address_line1?: string | null;
+  address_line2?: string | null;
+  city?: string | null;
+  state?: string | null;
+}
+
+// A party group; company_id holds its party type.
+export interface PartyGroup {
+  id?: number | null;
+  name: string;
+  company_id: PartyType;
+}
+
+export interface QuickCustomer {
+  name: string;
+  email: string | null;
+  phone: string | null;
+  city: string | null;
+  address: string | null;
+}
+
+export interface NewCustomer {
+  id: number;
+  name: string;
+  email: string | null;
+  phone: string | null;
+  city: string | null;
+  address_line1: string | null;
+  role_type: 'customer';
+  branch_id: number;
+}
+
+export interface AuditEntry {
+  id: number;
+  user: string;
+  role: string;
+  action: string;
+  ip: string;
+  time: string;
+  table_name: string;
+  record_id: number;
+}
+
 // ---- the map -------------------------------------------------------------------
 
 interface SqlArgs {
@@ -522,6 +601,7 @@ interface SqlArgs {
 
 export interface CommandMap {
   'app.info': { args: NoArgs; result: AppInfo };
+  'audit.list': { args: { search?: string; limit?: number; offset?: number }; result: Page<AuditEntry> };
   'auth.login': { args: LoginArgs; result: LoginResult };
   'auth.logout': { args: NoArgs; result: Session };
   'auth.session': { args: NoArgs; result: Session };
@@ -575,6 +655,16 @@ export interface CommandMap {
     };
     result: { id: number; totalAmount: number };
   };
+  'parties.addCustomer': { args: { customer: QuickCustomer; branchId?: number | null }; result: NewCustomer };
+  'parties.delete': { args: { id: number }; result: number };
+  'parties.deleteGroup': { args: { id: number }; result: number };
+  'parties.groups': { args: { limit?: number; offset?: number }; result: Page<PartyGroup & { id: number }> };
+  'parties.list': {
+    args: { branchId?: number | null; search?: string; limit?: number; offset?: number };
+    result: Page<PartyRow>;
+  };
+  'parties.save': { args: { party: PartyInput; branchId?: number | null }; result: { id: number } };
+  'parties.saveGroup': { args: { group: PartyGroup }; result: { id: number } };
   'sql.close': { args: { db?: string | null }; result: boolean };
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };

@@ -1,4 +1,21 @@
-import { call, type Branch, type Company, type LoginResult, type Organisation, type Session, type TableDump } from '../lib/commands';
+import {
+  call,
+  type ArgsOf,
+  type AuditEntry,
+  type Branch,
+  type Company,
+  type LoginResult,
+  type NewCustomer,
+  type Organisation,
+  type Page,
+  type PartyGroup,
+  type PartyInput,
+  type PartyRow,
+  type QuickCustomer,
+  type ResultOf,
+  type Session,
+  type TableDump,
+} from '../lib/commands';
 
 // The session, the company and its branches, and the branch the user works in.
 
@@ -44,4 +61,46 @@ export function readActiveBranchId(): Promise<number | null> {
 // null forgets it.
 export async function rememberActiveBranchId(id: number | null): Promise<void> {
   await call('company.setActiveBranch', { id });
+}
+
+// ---- parties ------------------------------------------------------------------
+
+// The party directory of a branch (the remembered active branch when none is
+// given), filtered and paged by the program.
+export function listParties(args: ArgsOf<'parties.list'> = {}): Promise<Page<PartyRow>> {
+  return call('parties.list', args);
+}
+
+export function listPartyGroups(limit = 100, offset = 0): Promise<ResultOf<'parties.groups'>> {
+  return call('parties.groups', { limit, offset });
+}
+
+// Party and its types in one transaction; refusals carry the dialog's texts.
+export function saveParty(party: PartyInput, branchId?: number | null): Promise<{ id: number }> {
+  return call('parties.save', { party, branchId });
+}
+
+// Refused while invoices, vouchers, rentals, purchase orders or accounts name the party.
+export function deleteParty(id: number): Promise<number> {
+  return call('parties.delete', { id });
+}
+
+export function savePartyGroup(group: PartyGroup): Promise<{ id: number }> {
+  return call('parties.saveGroup', { group });
+}
+
+export function deletePartyGroup(id: number): Promise<number> {
+  return call('parties.deleteGroup', { id });
+}
+
+// The point of sale's quick customer form.
+export function addQuickCustomer(customer: QuickCustomer, branchId?: number | null): Promise<NewCustomer> {
+  return call('parties.addCustomer', { customer, branchId });
+}
+
+// ---- access log ---------------------------------------------------------------
+
+// Newest first; search matches user or action ignoring case, or the address as typed.
+export function listAuditLog(search = '', limit = 50, offset = 0): Promise<Page<AuditEntry>> {
+  return call('audit.list', { search, limit, offset });
 }

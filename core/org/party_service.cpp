@@ -198,13 +198,13 @@ std::int64_t PartyService::remove(std::int64_t id) {
         return row.getOptText(0).value_or("");
       }();
   // These keep the party's id without a foreign key the database enforces:
-  // deleting the row would leave them pointing at nobody.
+  // deleting the row would leave them pointing at nobody. Purchase orders
+  // name rows of `suppliers`, not parties, so they do not count here.
   const bool named = db_.queryInt(
                             "SELECT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM voucher_lines WHERE party_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM journal_entries WHERE party_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM rental_deals WHERE ?1 IN (client_id, guarantor_id, witness_id)) "
-                            "OR EXISTS (SELECT 1 FROM purchase_orders WHERE supplier_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM accounts WHERE user_id = ?1)",
                             {id})
                          .value_or(0) != 0;

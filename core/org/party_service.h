@@ -107,7 +107,7 @@ class PartyInUse : public ipc::CommandError {
  public:
   PartyInUse()
       : ipc::CommandError(400,
-                          "This party is still named by invoices, vouchers, rentals, purchase orders or accounts "
+                          "This party is still named by invoices, vouchers, rentals or accounts "
                           "and cannot be deleted. Set it to Inactive instead.") {}
 };
 

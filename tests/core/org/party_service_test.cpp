@@ -163,8 +163,6 @@ TEST_F(PartyServiceTest, DeleteIsRefusedWhileRecordsNameTheParty) {
   } references[] = {
       {"invoice", "INSERT INTO invoices (customer_id, invoice_date) VALUES (?1, '2026-01-01')"},
       {"rental", "INSERT INTO rental_deals (deal_name, witness_id) VALUES ('Deal', ?1)"},
-      {"purchase order", "INSERT INTO purchase_orders (supplier_id, order_date) VALUES (?1, '2026-01-01')",
-       "INSERT INTO suppliers (id, name) VALUES (?1, 'Supplier')"},
       {"account",
        "INSERT INTO accounts (branch_id, currency_id, name, slug, type, user_id) "
        "VALUES (1, 1, 'Party', 'party-' || ?1, 'asset', ?1)"},
@@ -174,7 +172,7 @@ TEST_F(PartyServiceTest, DeleteIsRefusedWhileRecordsNameTheParty) {
     if (ref.setup) db().execute(ref.setup, {id});
     db().execute(ref.sql, {id});
     EXPECT_EQ(refusal([&] { service().remove(id); }),
-              "This party is still named by invoices, vouchers, rentals, purchase orders or accounts and cannot be "
+              "This party is still named by invoices, vouchers, rentals or accounts and cannot be "
               "deleted. Set it to Inactive instead.")
         << ref.what;
     EXPECT_EQ(types(id), "customer") << ref.what;

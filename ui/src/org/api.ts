@@ -80,7 +80,7 @@ export function saveParty(party: PartyInput, branchId?: number | null): Promise<
   return call('parties.save', { party, branchId });
 }
 
-// Refused while invoices, vouchers, rentals, purchase orders or accounts name the party.
+// Refused while invoices, vouchers, rentals or accounts name the party.
 export function deleteParty(id: number): Promise<number> {
   return call('parties.delete', { id });
 }

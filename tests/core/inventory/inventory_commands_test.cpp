@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_failure.h"
+
 #include "core/core_commands.h"
 #include "ipc/router.h"
 #include "inventory_fixture.h"
@@ -24,14 +26,7 @@ class InventoryCommandsTest : public InventoryTest {
 
   // The status and text a failing command answers with.
   std::pair<int, std::string> failure(const std::string& name, const Json& args) {
-    try {
-      router_.call(name, args);
-    } catch (const CommandError& e) {
-      return {e.status(), e.what()};
-    } catch (const std::exception& e) {
-      return {500, e.what()};
-    }
-    return {0, ""};
+    return test::failureOf(router_, name, args);
   }
 
   static std::vector<std::string> keys(const Json& object) {

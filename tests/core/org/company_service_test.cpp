@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_failure.h"
+
 #include "core/org/company_commands.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
@@ -208,14 +210,7 @@ TEST_F(CompanyServiceTest, IdsAndNumbersAreReadStrictly) {
   registerCompanyCommands(router, databases_);
   router.call("company.save", {{"company", {{"name", "Shop"}}},
                                {"branches", ipc::Json::array({{{"id", 7}, {"name", "Seven"}}})}});
-  const auto failure = [&](const char* command, const ipc::Json& args) {
-    try {
-      router.call(command, args);
-    } catch (const ipc::CommandError& e) {
-      return std::make_pair(e.status(), std::string(e.what()));
-    }
-    return std::make_pair(0, std::string());
-  };
+  const auto failure = [&](const char* command, const ipc::Json& args) { return test::failureOf(router, command, args); };
   struct Case {
     const char* command;
     ipc::Json args;

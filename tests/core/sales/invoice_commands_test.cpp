@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_failure.h"
+
 #include "ipc/router.h"
 #include "sales_fixture.h"
 
@@ -18,14 +20,7 @@ class InvoiceCommandsTest : public SalesTest {
   Json call(const std::string& name, const Json& args) { return router_.call(name, args); }
 
   std::pair<int, std::string> failure(const std::string& name, const Json& args) {
-    try {
-      router_.call(name, args);
-    } catch (const CommandError& e) {
-      return {e.status(), e.what()};
-    } catch (const std::exception& e) {
-      return {500, e.what()};
-    }
-    return {0, ""};
+    return test::failureOf(router_, name, args);
   }
 
   Json saveArgs(Json cart) {

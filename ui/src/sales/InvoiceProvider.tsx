@@ -78,6 +78,9 @@ export interface InvoiceContextValue extends Figures {
   saving: boolean;
   // The last save's answer: the POS patches its stock figures from onHand.
   lastSave: InvoiceSaveResult | null;
+  // lastSave as it is now, for a handler that awaited saveInvoice and still
+  // holds the value of its own render.
+  latestSave: () => InvoiceSaveResult | null;
   lastOnHand: OnHandPatch[];
   // Why the last save was refused, in the core's words; null after a success.
   saveError: string | null;
@@ -164,7 +167,8 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   const [packagesTotal, setPackagesTotal] = useLatestState(0);
   const [editingInvoiceId, setEditingInvoiceId, editingRef] = useLatestState<number | null>(null);
   const [saving, setSaving] = useLatestState(false);
-  const [lastSave, setLastSave] = useLatestState<InvoiceSaveResult | null>(null);
+  const [lastSave, setLastSave, lastSaveRef] = useLatestState<InvoiceSaveResult | null>(null);
+  const latestSave = useCallback(() => lastSaveRef.current, [lastSaveRef]);
   const [saveError, setSaveError] = useLatestState<string | null>(null);
 
   const [saveFlight] = useState(() => new SingleFlight());
@@ -546,6 +550,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     editingInvoiceId,
     saving,
     lastSave,
+    latestSave,
     lastOnHand: lastSave?.onHand ?? [],
     saveError,
     setCustomer: setCustomer,

@@ -1,5 +1,3 @@
-import type { PosSearchResult } from '../posApi';
-
 // When a scanned or typed code goes into the cart. A scanner types the code
 // and then Enter, fast; a person types and pauses. A code that is the start
 // of another code (123 vs 12345) must not be added while the longer one may
@@ -11,7 +9,7 @@ export type ScanDecision = 'add' | 'wait' | 'none';
 
 // What to do with the exact match when a search answer arrives.
 // enterPending: Enter was pressed for this text before its answer came.
-export function scanDecision(answer: Pick<PosSearchResult, 'exact' | 'exactIsPrefix'>, enterPending: boolean): ScanDecision {
+export function scanDecision(answer: { exact: object | null; exactIsPrefix: boolean }, enterPending: boolean): ScanDecision {
   if (!answer.exact) return 'none';
   if (enterPending || !answer.exactIsPrefix) return 'add';
   return 'wait';

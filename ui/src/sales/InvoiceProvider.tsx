@@ -84,6 +84,7 @@ export interface InvoiceContextValue extends Figures {
   lastOnHand: OnHandPatch[];
   // Why the last save was refused, in the core's words; null after a success.
   saveError: string | null;
+  latestSaveError: () => string | null;
   // all the figures at once; each is also a key of its own
   figures: Figures;
   returnAmount: number; // the change due, as the checkout names it
@@ -169,7 +170,8 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   const [saving, setSaving] = useLatestState(false);
   const [lastSave, setLastSave, lastSaveRef] = useLatestState<InvoiceSaveResult | null>(null);
   const latestSave = useCallback(() => lastSaveRef.current, [lastSaveRef]);
-  const [saveError, setSaveError] = useLatestState<string | null>(null);
+  const [saveError, setSaveError, saveErrorRef] = useLatestState<string | null>(null);
+  const latestSaveError = useCallback(() => saveErrorRef.current, [saveErrorRef]);
 
   const [saveFlight] = useState(() => new SingleFlight());
   const [customerSearches] = useState(() => new LatestOnly());
@@ -553,6 +555,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     latestSave,
     lastOnHand: lastSave?.onHand ?? [],
     saveError,
+    latestSaveError,
     setCustomer: setCustomer,
     setCustomers,
     setSearch,

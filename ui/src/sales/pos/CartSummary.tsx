@@ -20,6 +20,7 @@ import { returnTotal } from './panel';
 import './CartSummary.css';
 
 const TOAST_MS = 3000;
+const NO_BRANCH = 'Choose the branch to sell from first.';
 
 // A number field of the panel: empty gives 0; text that is no number is not taken.
 function typedAmount(value: string): number | null {
@@ -33,7 +34,7 @@ const money = (n: number) => n.toFixed(2);
 // The checkout: the nine actions, the bill fields, the payment and the totals.
 export default function CartSummary({ onDone }: { onDone: () => void }) {
   const inv = useInvoice();
-  const { company, branches } = useCompany();
+  const { company, branches, activeBranch } = useCompany();
   const { figures, cart, returnStage } = inv;
   const [saving, setSaving] = useState(false);
   const [toast, setToast] = useState<{ message: string; type: ToastType; n: number }>({ message: '', type: 'info', n: 0 });
@@ -52,7 +53,11 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
       const taken = snapshot();
       const stored = await inv.saveInvoice(label);
       if (!stored) {
-        console.error('❌ Invoice save failed inside safeSave', inv.saveError ?? '');
+        const reason = inv.latestSaveError();
+        console.error('❌ Invoice save failed inside safeSave', reason ?? '');
+        // The core's own reason (a stock limit, a locked invoice) tells the
+        // cashier what to change; the cart stays as it was.
+        if (reason) say(reason, 'error');
         return false;
       }
       const saved = inv.latestSave();
@@ -90,6 +95,10 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
       const rule = SALE_RULES[action];
       if (inv.cart.length === 0) {
         say(CART_EMPTY, 'warning');
+        return;
+      }
+      if (!activeBranch) {
+        say(NO_BRANCH, 'warning');
         return;
       }
       if (inv.customer?.id == null) {

@@ -132,7 +132,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     if (branchId === null) return;
     const isLatest = countRequests.next();
     try {
-      const found = await countEntries(branchId);
+      const found = await countEntries();
       if (isLatest()) setCounts(found);
     } catch (error) {
       console.error('Product count error:', error);

@@ -13,7 +13,10 @@ export async function command<T = unknown>(program: Program, name: string, args:
   return body as T;
 }
 
-export function select(program: Program, query: string, values: unknown[] = []) {
+// The database tool answers only once the database is loaded; loading it
+// again is harmless.
+export async function select(program: Program, query: string, values: unknown[] = []) {
+  await command(program, 'sql.load', { db: 'sqlite:pos.db' });
   return command<Record<string, unknown>[]>(program, 'sql.select', { db: 'sqlite:pos.db', query, values });
 }
 

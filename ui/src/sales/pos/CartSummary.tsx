@@ -211,20 +211,20 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
       </div>
       <div className="tv-pos-totals">
         <div>
-          <div>
+          <div className="tv-pos-total-row">
             Subtotal <span data-testid="pos-subtotal">Rs {money(figures.subTotal)}</span>
           </div>
           {returns !== null && (
-            <div>
+            <div className="tv-pos-total-row">
               Return Total <span data-testid="pos-return-total">Rs {money(returns)}</span>
             </div>
           )}
-          <div>
+          <div className="tv-pos-total-row">
             Prod. Discount <span>Rs {money(figures.discountAmount)}</span>
           </div>
         </div>
         <div>
-          <div>
+          <div className="tv-pos-total-row">
             Bill Discount{' '}
             <span data-testid="pos-bill-discount">
               {inv.discountType === '%' ? `${inv.discount}%` : `Rs ${money(inv.discount)}`}

@@ -6,7 +6,14 @@ import { LatestOnly } from '../invoiceState';
 import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
 import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, TABS } from './panel';
 import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
+import { SearchPump } from './searchPump';
 import './ProductsServices.css';
+
+interface SearchKey {
+  tab: PosTab;
+  text: string;
+  branchId: number;
+}
 
 interface Answer {
   tab: PosTab;
@@ -43,19 +50,27 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   const pause = useRef<number | undefined>(undefined);
   const adding = useRef(false);
   const listRef = useRef<HTMLDivElement>(null);
-  const [searches] = useState(() => new LatestOnly());
+  // One search at a time; a scanner's characters coalesce into one ask.
+  const [pump] = useState(
+    () =>
+      new SearchPump<SearchKey, PosSearchResult>(
+        (key) => searchEntries(key.tab, key.text, key.branchId),
+        (a, b) => a.tab === b.tab && a.text === b.text && a.branchId === b.branchId,
+      ),
+  );
+  pump.fail = (error) => console.error('Product search error:', error);
   const [countRequests] = useState(() => new LatestOnly());
 
   const clearSearch = useCallback(() => {
     window.clearTimeout(pause.current);
     enterPending.current = null;
-    searches.next(); // an answer still on its way is for a text no longer there
+    pump.cancel(); // an answer still on its way is for a text no longer there
     setText('');
     textRef.current = '';
     setAnswer(null);
     setHighlight(0);
     setHighlightMoved(false);
-  }, [searches]);
+  }, [pump]);
 
   const addEntry = useCallback(
     async (entry: PosEntry) => {
@@ -90,42 +105,42 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     [addToCart, getPackageItems, clearSearch, searchRef],
   );
 
+  // What a search answers: the rows, then the scanner's decision on the
+  // exact code.
+  const onAnswer = (key: SearchKey, result: PosSearchResult) => {
+    if (key.text !== textRef.current || key.tab !== tabRef.current) return;
+    setAnswer({ tab: key.tab, text: key.text, result });
+    setHighlight(0);
+    setHighlightMoved(false);
+    const entered = enterPending.current === key.text;
+    enterPending.current = null;
+    if (entered && !result.exact) {
+      const choice = enterChoice(result, 0, false);
+      if (choice) void addEntry(choice);
+      return;
+    }
+    const decision = scanDecision(result, entered);
+    if (decision === 'add' && result.exact) void addEntry(result.exact);
+    else if (decision === 'wait' && result.exact) {
+      const exact = result.exact;
+      pause.current = window.setTimeout(() => {
+        if (textRef.current === key.text && tabRef.current === key.tab) void addEntry(exact);
+      }, SCAN_PAUSE_MS);
+    }
+  };
+  pump.deliver = onAnswer;
+
   const runSearch = useCallback(
-    async (forTab: PosTab, forText: string) => {
+    (forTab: PosTab, forText: string) => {
       window.clearTimeout(pause.current);
-      const isLatest = searches.next();
       if (forText.trim() === '' || branchId === null) {
+        pump.cancel();
         setAnswer(null);
         return;
       }
-      let result: PosSearchResult;
-      try {
-        result = await searchEntries(forTab, forText, branchId);
-      } catch (error) {
-        console.error('Product search error:', error);
-        return;
-      }
-      if (!isLatest()) return;
-      setAnswer({ tab: forTab, text: forText, result });
-      setHighlight(0);
-      setHighlightMoved(false);
-      const entered = enterPending.current === forText;
-      enterPending.current = null;
-      if (entered && !result.exact) {
-        const choice = enterChoice(result, 0, false);
-        if (choice) void addEntry(choice);
-        return;
-      }
-      const decision = scanDecision(result, entered);
-      if (decision === 'add' && result.exact) void addEntry(result.exact);
-      else if (decision === 'wait' && result.exact) {
-        const exact = result.exact;
-        pause.current = window.setTimeout(() => {
-          if (textRef.current === forText && tabRef.current === forTab) void addEntry(exact);
-        }, SCAN_PAUSE_MS);
-      }
+      pump.ask({ tab: forTab, text: forText, branchId });
     },
-    [searches, branchId, addEntry],
+    [pump, branchId],
   );
 
   const loadCounts = useCallback(async () => {
@@ -145,7 +160,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     void loadCounts();
     void fetchInvoices();
     void fetchPackages();
-    if (textRef.current.trim() !== '') void runSearch(tabRef.current, textRef.current);
+    if (textRef.current.trim() !== '') runSearch(tabRef.current, textRef.current);
   }, [branchId]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // A stored deal or a package edited elsewhere changes the package count.
@@ -180,7 +195,8 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   const refresh = async () => {
     setLoading(true);
     try {
-      await Promise.all([loadCounts(), fetchPackages(), runSearch(tab, text)]);
+      runSearch(tab, text);
+      await Promise.all([loadCounts(), fetchPackages()]);
     } finally {
       setLoading(false);
     }
@@ -192,7 +208,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setHighlight(0);
     setHighlightMoved(false);
     enterPending.current = null;
-    void runSearch(tab, value);
+    runSearch(tab, value);
   };
 
   const chooseTab = (next: PosTab) => {

@@ -96,9 +96,7 @@ export default function UserAccessLog() {
               <tr key={entry.id}>
                 <td className="tv-access-muted">{entry.id}</td>
                 <td className="tv-access-user">{entry.user}</td>
-                <td>
-                  <span className="tv-access-role">{entry.role}</span>
-                </td>
+                <td>{entry.role && <span className="tv-access-role">{entry.role}</span>}</td>
                 <td>{entry.action}</td>
                 <td>
                   <code className="tv-access-ip">{entry.ip}</code>

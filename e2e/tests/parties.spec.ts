@@ -190,3 +190,74 @@ test('parties: a customer with two types and a group is created, edited, kept ap
   await expect(page.getByLabel('Search logs')).toHaveValue('');
   await expect(row(page, 'Signed in')).toBeVisible();
 });
+
+async function addCustomerAtCounter(page: Page, name: string, branchId?: number): Promise<Record<string, unknown>> {
+  return page.evaluate(
+    async ({ name, branchId }) => {
+      const res = await fetch('/ipc/parties.addCustomer', {
+        method: 'POST',
+        credentials: 'same-origin',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ customer: { name, email: '', phone: '', city: '', address: '' }, branchId }),
+      });
+      if (!res.ok) throw new Error(await res.text());
+      return res.json();
+    },
+    { name, branchId },
+  );
+}
+
+async function addBranch(page: Page, name: string) {
+  await page.getByRole('button', { name: '+ New Branch' }).click();
+  await page.getByPlaceholder('e.g. Lahore Main Center').fill(name);
+  await page.getByRole('button', { name: 'Confirm Deployment' }).click();
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+}
+
+test('parties: the directory lists the active branch, where the counter files its new customers', async ({ page }) => {
+  const standIn = await cloud();
+  const started = await program(dataFolder('tradevane-e2e-party-branch-'), standIn);
+  await page.goto(started.launchUrl);
+  await logIn(page, NAME, PASSWORD);
+  await expect(page).toHaveURL(`${started.origin}/pos`);
+
+  await page.goto(`${started.origin}/branch`);
+  await addBranch(page, 'North');
+  await addBranch(page, 'South');
+  await expect.poll(() => select(page, 'SELECT COUNT(*) AS n FROM branches'), { timeout: 10_000 }).toEqual([{ n: 2 }]);
+  const ids = Object.fromEntries(
+    (await select(page, 'SELECT id, name FROM branches')).map((b) => [String(b.name), Number(b.id)]),
+  );
+  await row(page, 'North').getByRole('button', { name: 'Activate' }).click();
+  await expect(page.getByTestId('working-in')).toHaveText('North');
+
+  // Without a branch the counter's customer goes to the active one; two
+  // customers without an e-mail do not clash.
+  expect(await addCustomerAtCounter(page, 'Walk-in Nadia')).toMatchObject({ branch_id: ids.North, email: null });
+  expect(await addCustomerAtCounter(page, 'Walk-in Omar')).toMatchObject({ branch_id: ids.North, email: null });
+  expect(await addCustomerAtCounter(page, 'Southern Sana', ids.South)).toMatchObject({ branch_id: ids.South });
+
+  await page.goto(`${started.origin}/parties`);
+  await expect(page.locator('tbody tr')).toHaveCount(2);
+  await expect(row(page, 'Walk-in Nadia').locator('.tv-parties-type')).toHaveText(['CUSTOMER']);
+  await expect(row(page, 'Southern Sana')).toHaveCount(0);
+
+  await page.goto(`${started.origin}/branch`);
+  await row(page, 'South').getByRole('button', { name: 'Activate' }).click();
+  await expect(page.getByTestId('working-in')).toHaveText('South');
+  await page.goto(`${started.origin}/parties`);
+  await expect(page.locator('tbody tr')).toHaveCount(1);
+  await expect(row(page, 'Southern Sana')).toBeVisible();
+
+  // A party made in the directory is filed under the branch it shows.
+  await page.getByRole('button', { name: '+ New User' }).click();
+  const add = partyDialog(page, 'Add New User');
+  await add.getByLabel('PARTNER').check();
+  await add.getByLabel('Name').fill('Zara Partner');
+  await add.getByLabel('Email').fill('zara@example.com');
+  await add.getByRole('button', { name: 'Save User Record' }).click();
+  await expect(row(page, 'Zara Partner')).toBeVisible();
+  expect(await select(page, "SELECT branch_id FROM users WHERE name = 'Zara Partner'")).toEqual([
+    { branch_id: ids.South },
+  ]);
+});

@@ -96,7 +96,7 @@ test('parties: a customer with two types and a group is created, edited, kept ap
       "SELECT u.branch_id, u.is_active, g.name AS grp, (SELECT group_concat(role_type) FROM user_companies " +
         "WHERE user_id = u.id) AS types FROM users u LEFT JOIN user_roles g ON g.id = u.team_id",
     ),
-  ).toEqual([{ branch_id: 1, is_active: true, grp: 'Wholesale', types: 'supplier,customer' }]);
+  ).toEqual([{ branch_id: 1, is_active: 1, grp: 'Wholesale', types: 'supplier,customer' }]);
 
   // Editing starts from the row; the unticked type and the new status are stored.
   await asha.getByRole('button', { name: 'EDIT' }).click();

@@ -52,7 +52,9 @@ function PartyEntry({ onHide, onUserAdded, editData, roles, branchId }: UserEntr
   const [isActive, setIsActive] = useState(editData ? editData.is_active : true);
   const [saving, setSaving] = useState(false);
 
-  const choices = groupChoices(roles, types);
+  // A deleted group (no name) is not kept: the party shows under "None".
+  const kept = editData?.team_id && editData.group_name ? { id: editData.team_id, name: editData.group_name } : null;
+  const choices = groupChoices(roles, types, kept);
   const team = chosenGroup(teamId, choices);
 
   const submit = async (event: FormEvent) => {
@@ -101,7 +103,7 @@ function PartyEntry({ onHide, onUserAdded, editData, roles, branchId }: UserEntr
               <option value="">None</option>
               {choices.map((g) => (
                 <option key={g.id} value={g.id}>
-                  {g.name} ({g.company_id.toUpperCase()})
+                  {g.label}
                 </option>
               ))}
             </select>

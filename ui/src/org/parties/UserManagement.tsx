@@ -9,8 +9,8 @@ import { pageLabel, typesOf, type StoredGroup } from './partyRules';
 import './UserManagement.css';
 
 const PAGE_SIZE = 50;
-// The groups offered in the party dialog and listed in the setup tab.
-const GROUP_LIMIT = 100;
+// The newest groups are the party dialog's choices.
+const GROUP_CHOICES = 100;
 const SEARCH_DELAY_MS = 300;
 
 type Tab = 'directory' | 'groups';
@@ -27,7 +27,8 @@ export default function UserManagement() {
   const [offset, setOffset] = useState(0);
   const [page, setPage] = useState<Page<PartyRow>>({ rows: [], total: 0 });
   const [groups, setGroups] = useState<StoredGroup[]>([]);
-  const [groupTotal, setGroupTotal] = useState(0);
+  const [groupOffset, setGroupOffset] = useState(0);
+  const [groupPage, setGroupPage] = useState<Page<StoredGroup>>({ rows: [], total: 0 });
   const [partyDialog, setPartyDialog] = useState<{ row: PartyRow | null } | null>(null);
   const [groupDialog, setGroupDialog] = useState<{ group: StoredGroup | null } | null>(null);
 
@@ -51,13 +52,12 @@ export default function UserManagement() {
 
   const loadGroups = useCallback(async () => {
     try {
-      const result = await listPartyGroups(GROUP_LIMIT, 0);
-      setGroups(result.rows);
-      setGroupTotal(result.total);
+      setGroups((await listPartyGroups(GROUP_CHOICES, 0)).rows);
+      setGroupPage(await listPartyGroups(PAGE_SIZE, groupOffset));
     } catch (error) {
       console.error('Failed to load groups:', error);
     }
-  }, []);
+  }, [groupOffset]);
 
   useEffect(() => {
     void loadParties();
@@ -86,8 +86,10 @@ export default function UserManagement() {
       await deletePartyGroup(group.id);
     } catch (error) {
       await showMessage(error instanceof Error ? error.message : String(error));
+      return;
     }
-    await loadGroups();
+    if (groupPage.rows.length === 1 && groupOffset > 0) setGroupOffset(Math.max(0, groupOffset - PAGE_SIZE));
+    else await loadGroups();
     await loadParties();
   };
 
@@ -226,7 +228,7 @@ export default function UserManagement() {
                 </tr>
               </thead>
               <tbody>
-                {groups.map((group) => (
+                {groupPage.rows.map((group) => (
                   <tr key={group.id}>
                     <td className="tv-parties-name">{group.name}</td>
                     <td>{group.company_id}</td>
@@ -243,11 +245,25 @@ export default function UserManagement() {
               </tbody>
             </table>
           </div>
-          {groupTotal > groups.length && (
-            <p className="tv-parties-muted">
-              The newest {groups.length} of {groupTotal} groups are listed.
-            </p>
-          )}
+          <div className="tv-parties-pager">
+            <span>{pageLabel(groupOffset, groupPage.rows.length, groupPage.total)}</span>
+            <button
+              type="button"
+              className="tv-parties-button"
+              disabled={groupOffset === 0}
+              onClick={() => setGroupOffset(Math.max(0, groupOffset - PAGE_SIZE))}
+            >
+              Previous
+            </button>
+            <button
+              type="button"
+              className="tv-parties-button"
+              disabled={groupOffset + groupPage.rows.length >= groupPage.total}
+              onClick={() => setGroupOffset(groupOffset + PAGE_SIZE)}
+            >
+              Next
+            </button>
+          </div>
         </section>
       )}
 

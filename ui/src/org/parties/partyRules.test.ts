@@ -44,8 +44,19 @@ describe('party types', () => {
 
 describe('primary group choice', () => {
   it('offers the groups of the ticked types only', () => {
-    expect(groupChoices(groups, ['customer', 'supplier']).map((g) => g.id)).toEqual([7, 5]);
+    expect(groupChoices(groups, ['customer', 'supplier'])).toEqual([
+      { id: 7, label: 'Wholesale (CUSTOMER)' },
+      { id: 5, label: 'Importers (SUPPLIER)' },
+    ]);
     expect(groupChoices(groups, [])).toEqual([]);
+  });
+
+  it("keeps an edited party's group that the dialog did not load", () => {
+    const old = { id: 2, name: 'Old Route' };
+    expect(groupChoices(groups, ['employee'], old).map((g) => g.id)).toEqual([6, 2]);
+    expect(chosenGroup(2, groupChoices(groups, [], old))).toBe(2);
+    // A loaded group is offered by its type as usual.
+    expect(groupChoices(groups, ['employee'], { id: 7, name: 'Wholesale' }).map((g) => g.id)).toEqual([6]);
   });
 
   it('drops a chosen group once its type is unticked', () => {

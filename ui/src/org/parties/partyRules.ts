@@ -63,14 +63,24 @@ export function toggleType(ticked: readonly PartyType[], type: PartyType): Party
 
 export type StoredGroup = PartyGroup & { id: number };
 
-// The primary group choices: the groups of a ticked type.
-export function groupChoices(groups: readonly StoredGroup[], ticked: readonly PartyType[]): StoredGroup[] {
-  return groups.filter((g) => ticked.includes(g.company_id));
+// The primary group choices: the groups of a ticked type. The dialog knows the
+// newest groups only; an edited party's own group beyond them (`kept`, its
+// type unknown here) stays offered so that saving does not drop it.
+export function groupChoices(
+  groups: readonly StoredGroup[],
+  ticked: readonly PartyType[],
+  kept?: { id: number; name: string } | null,
+): { id: number; label: string }[] {
+  const choices = groups
+    .filter((g) => ticked.includes(g.company_id))
+    .map((g) => ({ id: g.id, label: `${g.name} (${g.company_id.toUpperCase()})` }));
+  if (kept && !groups.some((g) => g.id === kept.id)) choices.push({ id: kept.id, label: kept.name });
+  return choices;
 }
 
 // A group that is no longer offered (its type was unticked) is not kept
 // behind the shown "None".
-export function chosenGroup(teamId: number | null, choices: readonly StoredGroup[]): number | null {
+export function chosenGroup(teamId: number | null, choices: readonly { id: number }[]): number | null {
   return teamId !== null && choices.some((g) => g.id === teamId) ? teamId : null;
 }
 

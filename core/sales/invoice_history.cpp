@@ -192,12 +192,15 @@ InvoicePage InvoiceHistory::list(const InvoiceFilter& filter) {
 
 InvoiceSummary InvoiceHistory::summary(const InvoiceFilter& filter) {
   const Conditions c = conditionsOf(db_, filter);
-  // One pass over the matching invoices, and their lines for the profit.
+  // One statement: the amounts from the matching invoices, the profit from
+  // their lines. Without filters both halves read covering indexes only
+  // (idx_invoices_history, idx_invoice_items_profit).
   auto st = db_.prepare(
-      "WITH m AS MATERIALIZED (SELECT i.id, i.total_amount, i.paid_amount, i.balance_amount FROM invoices i" +
-      c.where + ") SELECT COUNT(*), TOTAL(m.total_amount), TOTAL(m.paid_amount), TOTAL(m.balance_amount),"
-      " (SELECT TOTAL(" + kLineProfit + ") FROM m JOIN invoice_items ii ON ii.invoice_id = m.id WHERE " +
-      kNotBillTax + ") FROM m");
+      "SELECT a.n, a.sale, a.received, a.pending, b.profit FROM"
+      " (SELECT COUNT(*) AS n, TOTAL(i.total_amount) AS sale, TOTAL(i.paid_amount) AS received,"
+      "  TOTAL(i.balance_amount) AS pending FROM invoices i" + c.where + ") a,"
+      " (SELECT TOTAL(" + kLineProfit + ") AS profit FROM invoice_items ii"
+      "  WHERE ii.invoice_id IN (SELECT i.id FROM invoices i" + c.where + ") AND " + kNotBillTax + ") b");
   st.bindAll(c.values);
   st.step();
   InvoiceSummary out;

@@ -193,14 +193,21 @@ InvoicePage InvoiceHistory::list(const InvoiceFilter& filter) {
 InvoiceSummary InvoiceHistory::summary(const InvoiceFilter& filter) {
   const Conditions c = conditionsOf(db_, filter);
   // One statement: the amounts from the matching invoices, the profit from
-  // their lines. Without filters both halves read covering indexes only
-  // (idx_invoices_history, idx_invoice_items_profit).
+  // their lines. A search is run once, its matches kept with their amounts
+  // (read from idx_invoices_history); otherwise both halves read covering
+  // indexes (idx_invoices_history, idx_invoice_items_profit) or the filters'.
+  const std::string profit = std::string("SELECT TOTAL(") + kLineProfit + ") FROM invoice_items ii WHERE " +
+                             kNotBillTax + " AND ii.invoice_id IN ";
   auto st = db_.prepare(
-      "SELECT a.n, a.sale, a.received, a.pending, b.profit FROM"
-      " (SELECT COUNT(*) AS n, TOTAL(i.total_amount) AS sale, TOTAL(i.paid_amount) AS received,"
-      "  TOTAL(i.balance_amount) AS pending FROM invoices i" + c.where + ") a,"
-      " (SELECT TOTAL(" + kLineProfit + ") AS profit FROM invoice_items ii"
-      "  WHERE ii.invoice_id IN (SELECT i.id FROM invoices i" + c.where + ") AND " + kNotBillTax + ") b");
+      c.searched
+          ? "WITH m AS MATERIALIZED (SELECT i.id, i.total_amount, i.paid_amount, i.balance_amount FROM invoices i" +
+                c.where +
+                ") SELECT COUNT(*), TOTAL(m.total_amount), TOTAL(m.paid_amount), TOTAL(m.balance_amount), (" +
+                profit + "(SELECT id FROM m)) FROM m"
+          : "SELECT a.n, a.sale, a.received, a.pending, (" + profit + "(SELECT i.id FROM invoices i" + c.where +
+                ")) FROM (SELECT COUNT(*) AS n, TOTAL(i.total_amount) AS sale, TOTAL(i.paid_amount) AS received,"
+                " TOTAL(i.balance_amount) AS pending FROM invoices i" +
+                c.where + ") a");
   st.bindAll(c.values);
   st.step();
   InvoiceSummary out;

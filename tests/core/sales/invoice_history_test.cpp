@@ -174,6 +174,9 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
   const Json page = call("invoice.list", {{"search", "MB"}, {"pageSize", 1}, {"page", 1}});
   EXPECT_EQ(numbers(page), (std::vector<std::string>{"MB00002"}));
   EXPECT_EQ(page["total"], 3);
+  const Json past = call("invoice.list", {{"search", "MB"}, {"pageSize", 1}, {"page", 5}});
+  EXPECT_TRUE(past["rows"].empty());
+  EXPECT_EQ(past["total"], 3);  // a page past the end still counts
   EXPECT_EQ(call("invoice.summary", {{"search", "MB"}, {"pageSize", 1}}),
             Json::parse(R"({"count":3,"saleAmount":700.0,"cashReceived":150.0,"pendingBalance":550.0,)"
                         R"("netProfit":460.0})"));

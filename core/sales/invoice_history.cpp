@@ -55,15 +55,20 @@ Conditions conditionsOf(db::Database& db, const InvoiceFilter& filter) {
   }
   if (given(filter.from)) requireDate(db, text::trim(*filter.from), "from");
   if (given(filter.to)) requireDate(db, text::trim(*filter.to), "to");
-  if (filter.branchId) c.add("i.branch_id = ", *filter.branchId);
+  // With a text filter every invoice is read anyway: the unary "+" keeps the
+  // planner on the one narrow pass of idx_invoices_history (which holds the
+  // status and the branch) instead of the status index and a row per match.
+  const bool text = given(filter.search) || given(filter.number) || given(filter.customer);
+  const std::string plus = text ? "+" : "";
+  if (filter.branchId) c.add(plus + "i.branch_id = ", *filter.branchId);
   if (given(filter.from)) c.add("i.invoice_date >= ", text::trim(*filter.from));
   // The date is the first ten characters of the stored UTC timestamp.
   if (given(filter.to)) c.add("i.invoice_date < date(", text::trim(*filter.to), ", '+1 day')");
   if (given(filter.status)) {
     const std::string status = text::lowerAscii(text::trim(*filter.status));
-    // Stored statuses are lower case (the column's CHECK), so plain equality
-    // keeps the status index usable.
-    if (status != "all") c.add("i.status = ", status);
+    // Stored statuses are lower case (the column's CHECK): plain equality
+    // can use an index.
+    if (status != "all") c.add(plus + "i.status = ", status);
   }
   if (given(filter.customer)) {
     c.add("i.customer_id IN (SELECT id FROM users WHERE name LIKE ", containsPattern(text::trim(*filter.customer)),

@@ -1,13 +1,10 @@
 #include "core/sales/invoice_service.h"
 
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <set>
 #include <cstdio>

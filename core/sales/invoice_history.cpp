@@ -58,8 +58,8 @@ Conditions conditionsOf(db::Database& db, const InvoiceFilter& filter) {
   // With a text filter every invoice is read anyway: the unary "+" keeps the
   // planner on the one narrow pass of idx_invoices_history (which holds the
   // status and the branch) instead of the status index and a row per match.
-  const bool text = given(filter.search) || given(filter.number) || given(filter.customer);
-  const std::string plus = text ? "+" : "";
+  const bool typed = given(filter.search) || given(filter.number) || given(filter.customer);
+  const std::string plus = typed ? "+" : "";
   if (filter.branchId) c.add(plus + "i.branch_id = ", *filter.branchId);
   if (given(filter.from)) c.add("i.invoice_date >= ", text::trim(*filter.from));
   // The date is the first ten characters of the stored UTC timestamp.

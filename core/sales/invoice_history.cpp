@@ -39,7 +39,9 @@ struct Conditions {
 
   std::string bound(db::Value value) {
     values.push_back(std::move(value));
-    return "?" + std::to_string(values.size());
+    std::string marker = "?";  // appended, not "?" + ...: GCC 12 warns falsely on that form
+    marker += std::to_string(values.size());
+    return marker;
   }
   void add(const std::string& before, db::Value value, const std::string& after = "") {
     where += " AND " + before + bound(std::move(value)) + after;

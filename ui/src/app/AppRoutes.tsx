@@ -8,6 +8,10 @@ import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
 import PosScreen from '../sales/pos/PosScreen';
 import DesktopLayout from '../shell/DesktopLayout';
+import UserManagement from '../org/parties/UserManagement';
+import Roles from '../org/roles/Roles';
+import Permissions from '../org/roles/Permissions';
+import UserAccessLog from '../org/access/UserAccessLog';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -22,6 +26,38 @@ export function AppRoutes() {
         <Route path="/branch" element={<BranchPage />} />
         <Route path="/admin-company" element={<AdminCompany />} />
         <Route path="/admin-branch" element={<AdminBranch />} />
+        <Route
+          path="/parties"
+          element={
+            <ProtectedRoute>
+              <UserManagement />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/role"
+          element={
+            <ProtectedRoute>
+              <Roles />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/permissions"
+          element={
+            <ProtectedRoute>
+              <Permissions />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/user-access-log"
+          element={
+            <ProtectedRoute>
+              <UserAccessLog />
+            </ProtectedRoute>
+          }
+        />
         <Route
           path="/pos"
           element={

@@ -535,6 +535,115 @@ export interface PosCounts {
   package: number;
 }
 
+// ---- invoice history, running services, packages ------------------------------
+
+// The history's filter. id: only that invoice, whatever the rest says.
+// search: invoice_no or customer name (walk-in when none), ignoring case.
+// from/to: YYYY-MM-DD on the invoice's date; status: "all" or blank = any.
+export interface InvoiceFilter {
+  id?: number | null;
+  search?: string;
+  from?: string;
+  to?: string;
+  status?: string;
+  branchId?: number | null;
+  page?: number; // 0-based
+  pageSize?: number; // 1..100, 50 when left out
+}
+
+// Figures over every invoice the filter matches, not only the page shown.
+export interface InvoiceSummary {
+  count: number;
+  saleAmount: number;
+  cashReceived: number;
+  pendingBalance: number;
+  netProfit: number;
+}
+
+export type SettleStatus = 'paid' | 'partial' | 'unpaid';
+
+export interface SettleArgs {
+  id: number;
+  status: SettleStatus | null; // null keeps the stored status (e.g. "hold")
+  amount: Decimal;
+}
+
+export interface SettleResult {
+  id: number;
+  status: string;
+  paidAmount: number;
+  balanceAmount: number;
+  paymentId: number | null; // the payment row written when paid went up
+}
+
+// product_id as stored: an id, or the text of a custom entry ("CUSTOM-...").
+export interface QueueItem {
+  id: number;
+  product_id: number | string | null;
+  saved_product_name: string | null;
+  current_product_name: string | null;
+  quantity: number;
+  quantity_consume: number;
+}
+
+export interface ConsumeLine {
+  id: number;
+  consumed: Decimal;
+}
+
+export interface PackageListRow {
+  id: number;
+  package_name: string | null;
+  customer_name: string | null;
+  total_amount: number | null;
+  created_at: string | null;
+}
+
+export interface PackageLine {
+  id: number;
+  product_id: number | string | null; // as stored, like QueueItem's
+  product_name: string; // current name, "" when none
+  quantity: number;
+  unit_price: number;
+  discount_val: number;
+  tax_val: number;
+  total: number;
+}
+
+export interface PackageLineEdit {
+  id: number;
+  quantity: Decimal;
+  discount: Decimal;
+  tax: Decimal;
+}
+
+export interface PackageSaveResult {
+  id: number;
+  totalAmount: number;
+  lines: { id: number; total: number }[];
+}
+
+// ---- database tool (read-only) ----------------------------------------------------
+
+export interface DbColumn {
+  name: string;
+  type: string;
+}
+
+export interface DbRows {
+  table: string;
+  columns: DbColumn[];
+  rows: JsonObject[];
+  limit: number;
+}
+
+export interface DbTableDump {
+  table: string;
+  columns: DbColumn[];
+  rows: JsonObject[];
+  truncated: boolean;
+}
+
 // ---- store and http ----------------------------------------------------------
 
 export interface StoreArgs {
@@ -682,18 +791,24 @@ export interface CommandMap {
   'company.logEverything': { args: NoArgs; result: TableDump[] };
   'company.save': { args: { company: Company; branches?: Branch[] | null }; result: null };
   'company.setActiveBranch': { args: { id: number | null }; result: null };
+  'dbtool.dump': { args: NoArgs; result: DbTableDump[] };
+  'dbtool.rows': { args: { table: string }; result: DbRows };
+  'dbtool.tables': { args: NoArgs; result: string[] };
   'http.fetch': { args: FetchArgs; result: FetchResult };
   'invoice.addCustomer': {
     args: { name: string; phone: string; address: string; branchId: number };
     result: { added: boolean; customer: InvoiceCustomer | null };
   };
+  'invoice.consume': { args: { invoiceId: number; lines: ConsumeLine[] }; result: { id: number; quantity_consume: number }[] };
   'invoice.customers': { args: { search?: string; limit?: number }; result: InvoiceCustomer[] };
-  'invoice.list': { args: InvoiceListArgs; result: Page<InvoiceRow> };
+  'invoice.items': { args: { invoiceId: number }; result: QueueItem[] };
+  'invoice.list': { args: InvoiceListArgs & InvoiceFilter; result: Page<InvoiceRow> };
   'invoice.navigate': { args: { number: string; direction: 'prev' | 'next' }; result: Invoice | null };
   'invoice.open': { args: { key: number | string }; result: Invoice | null };
   'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageItem[] };
   'invoice.packages': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageRow> };
   'invoice.previewNumber': { args: { branchId: number }; result: { number: string } };
+  'invoice.queue': { args: { page?: number; pageSize?: number }; result: Page<InvoiceRow> };
   'invoice.save': { args: InvoiceSaveArgs; result: InvoiceSaveResult };
   'invoice.savePackage': {
     args: {
@@ -705,6 +820,16 @@ export interface CommandMap {
       finalTax: Decimal;
     };
     result: { id: number; totalAmount: number };
+  };
+  'invoice.settle': { args: SettleArgs; result: SettleResult };
+  'invoice.ship': { args: { id: number }; result: { id: number; status: 'shipped' } };
+  'invoice.summary': { args: Omit<InvoiceFilter, 'page' | 'pageSize'>; result: InvoiceSummary };
+  'packages.delete': { args: { id: number }; result: { deleted: number } };
+  'packages.items': { args: { packageId: number }; result: PackageLine[] };
+  'packages.list': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageListRow> };
+  'packages.save': {
+    args: { id: number; name: string; lines: PackageLineEdit[] };
+    result: PackageSaveResult;
   };
   'parties.addCustomer': { args: { customer: QuickCustomer; branchId?: number | null }; result: NewCustomer };
   'parties.delete': { args: { id: number }; result: number };

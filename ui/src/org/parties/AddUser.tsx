@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { addQuickCustomer } from '../api';
 import PartyModal from './PartyModal';
 import { addedCustomer, customerSaveError, type AddedCustomer } from './partyRules';
@@ -17,20 +17,17 @@ interface AddUserProps {
 const emptyForm = { name: '', email: '', phone: '', city: '', address: '' };
 
 // The point of sale's quick customer form: one customer row and its
-// "customer" type, written together by the program.
-export default function AddUser({ show, onHide, onUserAdded, defaultName, branchId }: AddUserProps) {
-  const [form, setForm] = useState(emptyForm);
+// "customer" type, written together by the program. Drawn afresh each time it
+// opens, so it starts empty but for the name typed at the point of sale.
+export default function AddUser(props: AddUserProps) {
+  if (!props.show) return null;
+  return <QuickCustomerForm {...props} />;
+}
+
+function QuickCustomerForm({ onHide, onUserAdded, defaultName, branchId }: AddUserProps) {
+  const [form, setForm] = useState({ ...emptyForm, name: defaultName ?? '' });
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
-
-  useEffect(() => {
-    if (show) {
-      setForm({ ...emptyForm, name: defaultName ?? '' });
-      setError('');
-    }
-  }, [show, defaultName]);
-
-  if (!show) return null;
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -43,7 +40,6 @@ export default function AddUser({ show, onHide, onUserAdded, defaultName, branch
         branchId ?? null,
       );
       onUserAdded(addedCustomer(stored));
-      setForm(emptyForm);
       onHide();
     } catch (e) {
       console.error('Failed to save customer:', e);

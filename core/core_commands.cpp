@@ -11,6 +11,7 @@
 #include "core/org/company_commands.h"
 #include "core/org/party_commands.h"
 #include "core/sales/invoice_commands.h"
+#include "core/sales/pos_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
@@ -76,6 +77,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   });
   org::registerAuditCommands(router, context.databases);
   sales::registerInvoiceCommands(router, context.databases);
+  sales::registerPosCommands(router, context.databases);
 }
 
 }  // namespace tradevane::core

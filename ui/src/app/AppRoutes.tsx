@@ -6,6 +6,7 @@ import CompanyPage from '../org/CompanyPage';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
+import PosScreen from '../sales/pos/PosScreen';
 import DesktopLayout from '../shell/DesktopLayout';
 
 // The route table: the first matching path wins. Screens not built yet show
@@ -25,7 +26,7 @@ export function AppRoutes() {
           path="/pos"
           element={
             <ProtectedRoute>
-              <NotFound />
+              <PosScreen />
             </ProtectedRoute>
           }
         />

@@ -110,7 +110,7 @@ async function armWatch(page, conditionSource) {
   await page.evaluate((source) => {
     const condition = new Function(`return (${source});`);
     window.__bench = { start: null, end: null };
-    window.__searchAnswered = null;
+    window.__searchAnswered = new Set();
     const check = () => {
       if (window.__bench.end === null && window.__bench.start !== null && condition()) {
         requestAnimationFrame(() => {
@@ -133,8 +133,14 @@ async function markStart(page) {
 }
 
 async function elapsed(page, what) {
-  await page.waitForFunction(() => window.__bench.end !== null, null, { timeout: 30_000 }).catch(() => {
-    throw new Error(`${what}: never happened`);
+  await page.waitForFunction(() => window.__bench.end !== null, null, { timeout: 30_000 }).catch(async () => {
+    const seen = await page.evaluate(() => ({
+      search: document.querySelector('input[aria-label="Product search"]')?.value,
+      lines: document.querySelectorAll('[data-testid="cart-line"]').length,
+      dialog: document.querySelector('[role="alertdialog"], .tv-dialog')?.textContent ?? null,
+      results: document.querySelector('[aria-label="Search results"]')?.textContent?.slice(0, 200) ?? null,
+    }));
+    throw new Error(`${what}: never happened (${JSON.stringify(seen)})`);
   });
   return page.evaluate(() => window.__bench.end - window.__bench.start);
 }
@@ -182,9 +188,9 @@ async function main() {
   cleanups.push(() => browser.close());
   const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
   page.on('pageerror', (error) => log('page error:', error.message));
-  // Notes which search text the last product search answered, so a search is
+  // Notes which search texts the product search has answered, so a search is
   // timed to the rows of its own answer (the two-letter rows before it may
-  // already look alike).
+  // already look alike, and answers may come back out of order).
   await page.addInitScript(() => {
     const original = window.fetch.bind(window);
     window.fetch = async (input, init) => {
@@ -193,9 +199,9 @@ async function main() {
       if (url.includes('/ipc/pos.search')) {
         await response.clone().text();
         try {
-          window.__searchAnswered = JSON.parse(init?.body ?? '{}').text;
+          window.__searchAnswered?.add(JSON.parse(init?.body ?? '{}').text);
         } catch {
-          window.__searchAnswered = null;
+          // not a search we time
         }
         setTimeout(() => window.__benchCheck?.(), 0);
       }
@@ -255,7 +261,7 @@ async function main() {
     await page.waitForFunction(() => document.querySelectorAll('[role="option"]').length === 0, null, { timeout: 10_000 }).catch(() => {});
     await search.click();
     await page.keyboard.type(word.slice(0, 2));
-    await armWatch(page, `window.__searchAnswered === ${JSON.stringify(word)} && document.querySelectorAll('[role="option"]').length > 0`);
+    await armWatch(page, `window.__searchAnswered.has(${JSON.stringify(word)}) && document.querySelectorAll('[role="option"]').length > 0`);
     await page.evaluate(() => document.addEventListener('keydown', () => {
       window.__bench.start = performance.now();
     }, { capture: true, once: true }));
@@ -283,6 +289,9 @@ async function main() {
     await yes.click();
     results.sale.push(await elapsed(page, 'the counter ready after a cash sale'));
     log(`cash sale: ${format(results.sale.at(-1))}`);
+    // The receipt's print frame takes the focus while it prints (a print
+    // dialog holds the counter then); the next scan waits until it is gone.
+    await page.waitForFunction(() => document.querySelector('iframe') === null, null, { timeout: 10_000 });
   }
 
   const rows = [

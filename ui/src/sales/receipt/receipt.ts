@@ -251,6 +251,9 @@ const LOAD_LIMIT_MS = 5000;
 // the sale it belongs to is already stored either way.
 export async function printReceipt(input: ReceiptInput): Promise<void> {
   let frame: HTMLIFrameElement | null = null;
+  // Printing focuses the frame; the scanner's next keys belong where the
+  // cashier was (the product search), so focus goes back there afterwards.
+  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
   try {
     const info = await loadAppInfo();
     const html = buildReceiptHtml(
@@ -291,6 +294,8 @@ export async function printReceipt(input: ReceiptInput): Promise<void> {
   } catch (error) {
     console.error('Receipt print failed:', error);
   } finally {
+    const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
     frame?.remove();
+    if (hadFocus && before?.isConnected) before.focus();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // app.info: the build settings the pages show (the support telephone number
-// on the clock tile), so they are set once, at build time, in CMake.
+// on the clock tile, the maker's credit on the receipt), so they are set
+// once, at build time, in CMake.
 #include "common/build_info.h"
 #include "ipc/router.h"
 
@@ -15,6 +16,9 @@ inline Json appInfo() {
   info["productName"] = build::kProductName;
   info["version"] = build::kVersion;
   info["supportPhone"] = build::kSupportPhone;
+  info["makerCredit"] = build::kVendorCredit;
+  info["makerWeb"] = build::kMakerWeb;
+  info["makerPhone"] = build::kSupportPhone;
   return info;
 }
 

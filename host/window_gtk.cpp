@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -17,6 +19,8 @@ struct WindowState {
   const WindowRecord* record = nullptr;
   GtkWidget* window = nullptr;
   bool locked = false;
+  // The paper the page asked for its next print ("" = the printer's default).
+  std::string printPaper;
 };
 
 // GTK 3 will not maximise a window that is not resizable, so the window is
@@ -79,6 +83,56 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   webkit_web_view_reload(view);
 }
 
+// The page names the paper of its next print just before calling
+// window.print(): a receipt goes to an 80 mm roll, while labels and reports
+// keep the printer's own paper.
+void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  state->printPaper.clear();
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    state->printPaper = text;
+    g_free(text);
+  }
+}
+
+// 80 mm receipt roll. A roll has no fixed length; 297 mm is what receipt
+// printer drivers commonly offer for it, and longer receipts continue on the
+// next stretch of paper.
+GtkPageSetup* receiptPageSetup() {
+  GtkPaperSize* paper = gtk_paper_size_new_custom("tradevane-receipt-80mm", "Receipt 80 mm", 80.0, 297.0, GTK_UNIT_MM);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+  gtk_paper_size_free(paper);
+  return setup;
+}
+
+// window.print() from the page or one of its frames: the system print dialog,
+// on the paper the page asked for. The dialog is modal and the page waits for
+// it; cancelling prints nothing and changes nothing.
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  const std::string paper = std::exchange(state->printPaper, std::string());
+  if (paper == "receipt-80mm") {
+    GtkPageSetup* setup = receiptPageSetup();
+    webkit_print_operation_set_page_setup(operation, setup);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_object_unref(setup);
+  }
+  webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window));
+  return TRUE;
+}
+
 void setIcon(GtkWindow* window, std::string_view bytes) {
   if (bytes.empty()) return;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -118,6 +172,10 @@ void runGtkWindow(const WindowRecord& record, const std::string& url, std::strin
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(state.window), view);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(onPrint), &state);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
+  g_signal_connect(content, "script-message-received::printPaper", G_CALLBACK(onPrintPaper), &state);
+  webkit_user_content_manager_register_script_message_handler(content, "printPaper");
   g_signal_connect(state.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(state.window, "window-state-event", G_CALLBACK(onWindowState), &state);
   g_unix_signal_add(SIGINT, onQuitSignal, nullptr);

@@ -179,7 +179,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 TEST(PosMigrations, AreTheSourceFilesByteForByteInAscendingOrder) {
-  const auto folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "db/migrations";
+  // From the source tree's root: a compiler cache may make __FILE__ relative.
+  const auto folder = std::filesystem::path(TRADEVANE_SOURCE_DIR) / "db/migrations";
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
   const auto list = posMigrations();
   ASSERT_EQ(list.size(), 28u);

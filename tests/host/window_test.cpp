@@ -9,12 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+
+#include "db/database.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,10 +37,11 @@ fs::path buildDir() { return fs::read_symlink("/proc/self/exe").parent_path().pa
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& out,
-        const fs::path& err, int keepFd = -1) {
+        const fs::path& err, int keepFd = -1, const fs::path& workDir = {}) {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setpgid(0, 0);
+      if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
       const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(o, 1);
@@ -166,6 +174,209 @@ TEST(Window, OpensLockedAndClosingEndsTheProgram) {
   ASSERT_EQ(finder.wait(45s), 0) << readText(dir / "probe.out") << readText(dir / "app.err");
   EXPECT_NE(readText(dir / "probe.out").find("resizable=no"), std::string::npos) << readText(dir / "probe.out");
   EXPECT_EQ(app.wait(20s), 0) << "closing the window must end the program\n" << readText(dir / "app.err");
+}
+
+// ---- printing a receipt in the real window --------------------------------
+
+// A loopback port nobody listens on, for the page inspector.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+std::string firstText(tradevane::db::Database& database, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  std::string text;
+  if (sqlite3_prepare_v2(database.handle(), sql, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  return text;
+}
+
+// Runs an expression in the window's page through WebKit's remote inspector,
+// as a developer would from the inspector's console. Answers the value as
+// JSON text; a failure fails the calling test with node's message.
+std::string pageEval(const fs::path& dir, int inspectorPort, const std::string& expression) {
+  const fs::path script = fs::path(TRADEVANE_SOURCE_DIR) / "tests" / "host" / "page_eval.mjs";
+  Child node({"node", "--experimental-websocket", "--no-warnings", script.string(),
+              "127.0.0.1:" + std::to_string(inspectorPort), "40000", expression},
+             {}, dir / "eval.out", dir / "eval.err");
+  const int status = node.wait(60s);
+  std::string out = readText(dir / "eval.out");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  EXPECT_EQ(status, 0) << readText(dir / "eval.err");
+  return out;
+}
+
+// Page scripts: the counter's own clicks and typing, on the point of sale.
+const char* kOpenPos =
+    "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/pos' ? 'there' : "
+    "(location.assign('/pos'), 'going')";
+
+const char* kPageHelpers = R"js(
+  const until = Date.now() + 35000;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const waitFor = async (find, what) => {
+    for (;;) {
+      const found = find();
+      if (found) return found;
+      if (Date.now() > until) throw new Error('waited in vain for ' + what + ' on ' + location.pathname);
+      await sleep(100);
+    }
+  };
+  const button = (text, root = document) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text && !b.disabled);
+  const cartLines = () => document.querySelectorAll('[data-testid="cart-line"]').length;
+)js";
+
+std::string sellByCash(const std::string& code) {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  const search = await waitFor(() => document.querySelector('input[aria-label="Product search"]'), 'the product search');
+  await waitFor(() => { const n = document.querySelector('[data-testid="pos-invoice-number"]'); return n && n.textContent !== 'NO-Branch'; }, 'the branch');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  search.focus();
+  setValue.call(search, )js" + "'" + code + "'" + R"js();
+  search.dispatchEvent(new Event('input', { bubbles: true }));
+  search.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true }));
+  await waitFor(() => cartLines() === 1, 'the scanned line');
+  (await waitFor(() => button('Cash'), 'the Cash button')).click();
+  const question = await waitFor(() => document.querySelector('[role="alertdialog"]'), 'the walk-in question');
+  const yes = await waitFor(() => button('Yes, Walk-in', question), 'Yes, Walk-in');
+  setTimeout(() => yes.click(), 300);
+  return 'sold';
+})())js";
+}
+
+std::string afterTheDialog() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  await waitFor(() => cartLines() === 0 && button('Cash'), 'an empty cart ready for the next sale');
+  return 'ready';
+})())js";
+}
+
+std::string printFromPanel() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  const print = await waitFor(() => button('Print'), 'the Print button');
+  // Clicked once this answer is on its way: the dialog holds the page.
+  setTimeout(() => print.click(), 300);
+  return 'printing';
+})())js";
+}
+
+// The counter sells by cash: the receipt goes to GTK's print dialog with the
+// 80 mm roll chosen. Cancelling it leaves the sale stored once, the program
+// running and the counter ready; printing to a file gives an 80 mm page.
+TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMore) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  if (!fs::exists(program) || !fs::exists(windowProbe) || !fs::exists(dialogProbe)) {
+    GTEST_SKIP() << "the program or the probes are not built";
+  }
+  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  tradevane::test::TempDir dir;
+  const fs::path data = dir / "data";
+
+  // A small shop, and a cashier who logged in on an earlier run.
+  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "8",
+              "--customers", "0", "--invoices", "0", "--restocks", "0"},
+             {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  std::string code;
+  std::string branch;
+  std::int64_t stockRowsBefore = 0;
+  {
+    tradevane::db::Database database(data / "pos.db");
+    code = firstText(database, "SELECT sku FROM product_skus ORDER BY id LIMIT 1");
+    branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+    stockRowsBefore = database.queryInt("SELECT COUNT(*) FROM stock_transactions").value_or(-1);
+    ASSERT_EQ(database.queryInt("SELECT COUNT(*) FROM invoices"), 0);
+  }
+  ASSERT_FALSE(code.empty());
+  ASSERT_FALSE(branch.empty());
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Cashier","email":"cashier@shop.pk"}})";
+  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  Child xvfb({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
+             dir / "xvfb.out", dir / "xvfb.err", pipeFds[1]);
+  ::close(pipeFds[1]);
+  std::string number;
+  char c;
+  while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(pipeFds[0]);
+  ASSERT_FALSE(number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + number;
+
+  const int inspector = freePort();
+  ASSERT_GT(inspector, 0);
+  // The program runs in the test's folder, where GTK's "Print to File" writes.
+  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't'), "HOME=" + dir.path().string(),
+             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
+            dir / "app.out", dir / "app.err", -1, dir.path());
+
+  // The view starts on an empty page before it loads the program's address.
+  std::string where;
+  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenPos)) == "\"loading\""; ++i) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(where, "\"loading\"");
+  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
+
+  // The print dialog comes up over the window; its Cancel button is the
+  // second from the right at the bottom.
+  Child cancel({dialogProbe.string(), "Print", "30000", "click=-146,-30"}, {display}, dir / "cancel.out",
+               dir / "cancel.err");
+  ASSERT_EQ(cancel.wait(60s), 0) << readText(dir / "cancel.out") << readText(dir / "cancel.err") << readText(dir / "app.err");
+  EXPECT_NE(readText(dir / "cancel.out").find("gone"), std::string::npos) << readText(dir / "cancel.out");
+  ASSERT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
+  EXPECT_EQ(pageEval(dir.path(), inspector, afterTheDialog()), "\"ready\"");
+
+  // "Print" of the panel: this time to a file, through the dialog's only
+  // printer, to see the paper the page was laid out on.
+  EXPECT_EQ(pageEval(dir.path(), inspector, printFromPanel()), "\"printing\"");
+  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
+              dir / "print.out", dir / "print.err");
+  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err");
+  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::smatch box;
+  std::string pdf;
+  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  while (!std::regex_search(pdf = readText(dir / "output.pdf"), box, mediaBox) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf");
+  // 80 mm is 226.8 points.
+  EXPECT_NEAR(std::stod(box[1].str()), 226.8, 1.0);
+  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
+
+  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+
+  // One sale, stored once: one invoice, paid, and one stock movement for its line.
+  tradevane::db::Database database(data / "pos.db");
+  EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM invoices"), 1);
+  EXPECT_EQ(firstText(database, "SELECT status FROM invoices"), "paid");
+  EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM invoice_items"), 1);
+  EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM stock_transactions"), stockRowsBefore + 1);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ export interface AppInfo {
   productName: string;
   version: string;
   supportPhone: string;
+  // The maker's credit at the foot of the receipt.
+  makerCredit: string;
+  makerWeb: string;
+  makerPhone: string;
 }
 
 // ---- auth ------------------------------------------------------------------

@@ -12,7 +12,7 @@ export function loadAppInfo(): Promise<AppInfo> {
     pending = readAppInfo().catch((error: unknown) => {
       console.error('App Info Error:', error);
       pending = null; // try again on the next screen
-      return { productName: '', version: '', supportPhone: '' };
+      return { productName: '', version: '', supportPhone: '', makerCredit: '', makerWeb: '', makerPhone: '' };
     });
   }
   return pending;

@@ -1,7 +1,14 @@
+import JsBarcode from 'jsbarcode';
 import type { InvoiceFigures } from '../../lib/commands';
+import { loadAppInfo } from '../../shell/appInfo';
+import { roundCent } from '../figures';
+import receiptStylesheet from './receipt.css?url';
 
-// The 80 mm receipt. This file only fixes the shape the checkout hands over;
-// the document and its printing are built beside it.
+// The 80 mm receipt: one self-contained document printed through an
+// off-screen frame. The pages run under a Content-Security-Policy without
+// 'unsafe-inline', and a frame written from here inherits it, so the document
+// carries no script, no <style> element and no style attribute: its look comes
+// from a stylesheet of our own origin and the barcode is plain SVG shapes.
 
 export interface ReceiptLine {
   name: string;
@@ -13,22 +20,282 @@ export interface ReceiptLine {
   isReturn?: boolean;
 }
 
+export interface ReceiptParty {
+  name?: string | null;
+  address?: string | null;
+  phone?: string | null;
+}
+
 export interface ReceiptInput {
   invoiceNumber: string;
   at: Date;
-  customerName: string | null; // null → "Walk-in Customer"
+  customerName: string | null; // null/blank → "Walk-in Customer"
   lines: ReceiptLine[]; // cart order, qty signed (negative on return lines)
-  figures: InvoiceFigures; // stored figures (lastSave.figures), live ones for "Print"
+  figures: InvoiceFigures; // the stored figures
   paid: number;
   balance: number;
   change: number;
   quotation: boolean;
   deliverDate: string; // "" → TYPE: TAKEAWAY
-  company: { name?: string | null; address?: string | null; phone?: string | null } | null;
-  branch: { name?: string | null; address?: string | null; phone?: string | null } | null; // first branch
+  company: ReceiptParty | null;
+  branch: ReceiptParty | null; // the first branch
 }
 
-// Never throws; failures are logged.
+export interface ReceiptMaker {
+  credit: string;
+  web: string;
+  phone: string;
+}
+
+export interface ReceiptOptions {
+  // Address of the receipt's stylesheet; printing passes an absolute one so
+  // the written frame finds it whatever its own address is.
+  stylesheet?: string;
+}
+
+export function escapeHtml(text: string): string {
+  return text
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}
+
+const finite = (value: number): number => (Number.isFinite(value) ? value : 0);
+
+// Two decimals, no grouping, never "-0.00".
+export function money(value: number): string {
+  const cents = roundCent(finite(value));
+  return (cents === 0 ? 0 : cents).toFixed(2);
+}
+
+const filled = (text: string | null | undefined): string => (text ?? '').trim();
+
+const firstFilled = (...texts: (string | null | undefined)[]): string => {
+  for (const text of texts) {
+    if (filled(text) !== '') return filled(text);
+  }
+  return '';
+};
+
+// Code 128 modules per barcode: JsBarcode encodes ("1" a bar module, "0" a
+// space module); the shapes are drawn here so the SVG holds only geometry and
+// presentation attributes.
+const MODULE_WIDTH = 1.5;
+const BAR_HEIGHT = 30;
+
+export function barcodeSvg(value: string): string {
+  const target: { encodings?: { data: string }[] } = {};
+  try {
+    JsBarcode(target, value, { format: 'CODE128', displayValue: false, margin: 0, width: MODULE_WIDTH, height: BAR_HEIGHT });
+  } catch (error) {
+    console.error('Barcode generation error:', error);
+    return '';
+  }
+  const modules = (target.encodings ?? []).map((encoding) => encoding.data).join('');
+  if (!/^[01]+$/.test(modules)) {
+    console.error('Barcode generation error:', `no bars for ${JSON.stringify(value)}`);
+    return '';
+  }
+  const bars: string[] = [];
+  for (let i = 0; i < modules.length; ) {
+    if (modules[i] !== '1') {
+      i++;
+      continue;
+    }
+    let end = i;
+    while (end < modules.length && modules[end] === '1') end++;
+    bars.push(`<rect x="${i * MODULE_WIDTH}" y="0" width="${(end - i) * MODULE_WIDTH}" height="${BAR_HEIGHT}"/>`);
+    i = end;
+  }
+  const width = modules.length * MODULE_WIDTH;
+  return (
+    `<svg xmlns="http://www.w3.org/2000/svg" class="r-barcode-svg" width="${width}" height="${BAR_HEIGHT}" ` +
+    `viewBox="0 0 ${width} ${BAR_HEIGHT}" role="img" aria-label="${escapeHtml(value)}">` +
+    `<g fill="#000000">${bars.join('')}</g></svg>`
+  );
+}
+
+export type ReceiptStatus = 'QUOTATION' | 'PAID' | 'PARTIAL' | 'UNPAID';
+
+export function receiptStatus(quotation: boolean, paid: number, netTotal: number): ReceiptStatus {
+  if (quotation) return 'QUOTATION';
+  if (paid >= netTotal && netTotal > 0) return 'PAID';
+  if (paid > 0) return 'PARTIAL';
+  return 'UNPAID';
+}
+
+function row(label: string, value: string, extraClass = ''): string {
+  const cls = extraClass === '' ? 'r-row' : `r-row ${extraClass}`;
+  return `<div class="${cls}"><span class="r-row-label">${escapeHtml(label)}</span><span class="r-row-value">${escapeHtml(value)}</span></div>`;
+}
+
+function itemRow(line: ReceiptLine): string {
+  const qty = finite(line.qty);
+  const price = finite(line.price);
+  const returned = qty < 0;
+  const name = (filled(line.name) === '' ? 'ITEM' : filled(line.name)).toUpperCase() + (returned ? ' (R)' : '');
+  const qtyText = returned ? `(${Math.abs(qty)})` : String(qty);
+  return (
+    '<tr>' +
+    `<td class="c-item">${escapeHtml(name)}</td>` +
+    `<td class="c-qty">${escapeHtml(qtyText)}</td>` +
+    `<td class="c-rate">${money(price)}</td>` +
+    `<td class="c-total">${money(qty * price)}</td>` +
+    '</tr>'
+  );
+}
+
+export function buildReceiptHtml(input: ReceiptInput, maker: ReceiptMaker, options: ReceiptOptions = {}): string {
+  const figures = input.figures;
+  const company = input.company ?? {};
+  const branch = input.branch ?? {};
+  const number = filled(input.invoiceNumber).replace(/^#/, '');
+
+  const companyName = (filled(company.name) || 'COMPANY NAME').toUpperCase();
+  const branchName = (filled(branch.name) || 'MAIN BRANCH').toUpperCase();
+  const address = (firstFilled(branch.address, company.address) || 'Address not set').toUpperCase();
+  const phone = firstFilled(branch.phone, company.phone) || 'N/A';
+  const customer = (filled(input.customerName) || 'Walk-in Customer').toUpperCase();
+  const date = input.at.toLocaleDateString();
+  const time = input.at.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+
+  let replacement = 0;
+  for (const line of input.lines) {
+    if (line.isReplace === true) replacement += finite(line.qty) * finite(line.price);
+  }
+
+  const summary: string[] = [row('Subtotal:', money(figures.salesAmount))];
+  if (roundCent(figures.returnedAmount) > 0) summary.push(row('Return Amount:', `- ${money(figures.returnedAmount)}`));
+  if (roundCent(replacement) > 0) summary.push(row('Replacement:', money(replacement)));
+  if (roundCent(figures.discountAmount) !== 0) summary.push(row('Item Discount:', `- ${money(figures.discountAmount)}`));
+  if (roundCent(figures.taxAmount) !== 0) summary.push(row('Item Tax:', `+ ${money(figures.taxAmount)}`));
+  if (roundCent(figures.billDiscount) > 0) summary.push(row('Discount:', `- ${money(figures.billDiscount)}`));
+  if (roundCent(figures.billTax) !== 0) summary.push(row('Bill Tax:', `+ ${money(figures.billTax)}`));
+
+  const status = receiptStatus(input.quotation, finite(input.paid), figures.netTotal);
+  const deliver = filled(input.deliverDate);
+  const stylesheet = options.stylesheet ?? receiptStylesheet;
+
+  return (
+    '<!DOCTYPE html>' +
+    '<html lang="en"><head><meta charset="utf-8">' +
+    `<title>Receipt #${escapeHtml(number)}</title>` +
+    `<link rel="stylesheet" href="${escapeHtml(stylesheet)}">` +
+    '</head><body><div class="receipt">' +
+    '<header class="r-head">' +
+    `<div class="r-company">${escapeHtml(companyName)}</div>` +
+    `<div class="r-branch">${escapeHtml(branchName)}</div>` +
+    `<div class="r-address">${escapeHtml(address)}</div>` +
+    `<div class="r-phone">${escapeHtml(phone)}</div>` +
+    '</header>' +
+    '<hr class="r-dash">' +
+    '<div class="r-info">' +
+    `<div class="r-cell"><div class="r-label">INVOICE NO:</div><div class="r-value r-number">#${escapeHtml(number)}</div></div>` +
+    `<div class="r-cell r-right"><div class="r-label">DATE:</div><div class="r-value r-date">${escapeHtml(date)}</div></div>` +
+    `<div class="r-cell"><div class="r-label">CUSTOMER:</div><div class="r-value r-customer">${escapeHtml(customer)}</div></div>` +
+    `<div class="r-cell r-right"><div class="r-label">TIME:</div><div class="r-value r-time">${escapeHtml(time)}</div></div>` +
+    '</div>' +
+    `<div class="r-barcode">${barcodeSvg(number)}</div>` +
+    '<hr class="r-dash">' +
+    '<table class="r-items"><thead><tr>' +
+    '<th class="c-item">ITEM</th><th class="c-qty">QTY</th><th class="c-rate">RATE</th><th class="c-total">TOTAL</th>' +
+    `</tr></thead><tbody>${input.lines.map(itemRow).join('')}</tbody></table>` +
+    '<hr class="r-thick">' +
+    `<div class="r-summary">${summary.join('')}</div>` +
+    `<div class="r-net">${row('NET TOTAL', `Rs ${money(figures.netTotal)}`)}</div>` +
+    '<div class="r-pay">' +
+    row('PAID CASH:', `Rs ${money(input.paid)}`) +
+    row('BALANCE:', `Rs ${money(input.balance)}`) +
+    row('CHANGE:', `Rs ${money(input.change)}`) +
+    '</div>' +
+    '<div class="r-status">' +
+    `<span class="r-type">${escapeHtml(deliver === '' ? 'TYPE: TAKEAWAY' : `DELIVERY: ${deliver}`)}</span>` +
+    `<span class="r-state">STATUS: ${status}</span>` +
+    '</div>' +
+    '<div class="r-thanks">THANK YOU FOR SHOPPING!</div>' +
+    '<footer class="r-maker">' +
+    '<div class="r-by">SOFTWARE DEVELOPED BY</div>' +
+    `<div class="r-maker-name">${escapeHtml(filled(maker.credit).toUpperCase())}</div>` +
+    '<div class="r-contact">' +
+    `<span class="r-symbol">\u{1F310}</span> <b>${escapeHtml(filled(maker.web))}</b>` +
+    ' <span class="r-sep">|</span> ' +
+    `<span class="r-symbol">\u{1F4DE}</span> <b>${escapeHtml(filled(maker.phone))}</b>` +
+    '</div></footer>' +
+    '</div></body></html>'
+  );
+}
+
+// Tells the desktop window which paper the next print wants, so its print
+// dialog opens on the 80 mm roll; browsers have no such channel and rely on
+// the stylesheet's @page rule.
+interface WebKitBridge {
+  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
+}
+
+function askForReceiptPaper(): void {
+  try {
+    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage('receipt-80mm');
+  } catch (error) {
+    console.error('Print paper hint failed:', error);
+  }
+}
+
+const PRINT_DELAY_MS = 200;
+const REMOVE_DELAY_MS = 500;
+const LOAD_LIMIT_MS = 5000;
+
+// Prints through an off-screen frame: written, printed 200 ms after it has
+// loaded, removed 500 ms after the print call returns. A failure is logged;
+// the sale it belongs to is already stored either way.
 export async function printReceipt(input: ReceiptInput): Promise<void> {
-  console.info('Receipt not printed: the receipt document is not part of this build.', input.invoiceNumber);
+  let frame: HTMLIFrameElement | null = null;
+  // Printing focuses the frame; the scanner's next keys belong where the
+  // cashier was (the product search), so focus goes back there afterwards.
+  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  try {
+    const info = await loadAppInfo();
+    const html = buildReceiptHtml(
+      input,
+      { credit: info.makerCredit ?? '', web: info.makerWeb ?? '', phone: info.makerPhone ?? '' },
+      { stylesheet: new URL(receiptStylesheet, document.baseURI).href },
+    );
+    const created = document.createElement('iframe');
+    frame = created;
+    created.setAttribute('aria-hidden', 'true');
+    created.tabIndex = -1;
+    // Off-screen but laid out: a frame with no size or display:none prints blank.
+    Object.assign(created.style, { position: 'fixed', left: '-10000px', top: '0', width: '80mm', height: '200mm', border: '0' });
+    document.body.appendChild(created);
+    const doc = created.contentDocument;
+    const view = created.contentWindow;
+    if (!doc || !view) throw new Error('the print frame has no document');
+    doc.open();
+    doc.write(html);
+    doc.close();
+    // The written document has loaded once its stylesheet has; listening only
+    // now skips the frame's first, empty load. A load that never comes does
+    // not keep the frame forever.
+    if (doc.readyState !== 'complete') {
+      await new Promise<void>((resolve) => {
+        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
+        created.addEventListener('load', () => {
+          clearTimeout(timer);
+          resolve();
+        }, { once: true });
+      });
+    }
+    await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
+    askForReceiptPaper();
+    view.focus();
+    view.print();
+    await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
+  } catch (error) {
+    console.error('Receipt print failed:', error);
+  } finally {
+    const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
+    frame?.remove();
+    if (hadFocus && before?.isConnected) before.focus();
+  }
 }

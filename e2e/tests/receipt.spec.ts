@@ -1,0 +1,81 @@
+import { expect, test, type Frame, type Page } from '@playwright/test';
+import { logIn, NAME, PASSWORD, useCloudSession } from '../support/cloud_session';
+import { seedBranch, seedProduct, select } from '../support/pos_seed';
+
+const { dataFolder, cloud, program } = useCloudSession();
+
+// The receipt's frame as the page writes it, caught before it is removed.
+function nextReceiptFrame(page: Page): Promise<Frame> {
+  return new Promise((resolve) => page.on('frameattached', resolve));
+}
+
+test('the printed receipt carries the stored number and figures, styled under the page policy', async ({ page }) => {
+  const refused: string[] = [];
+  page.on('console', (message) => {
+    if (/Content.Security.Policy|Refused to/i.test(message.text())) refused.push(message.text());
+  });
+  const standIn = await cloud();
+  const app = await program(dataFolder('tradevane-e2e-receipt-'), standIn);
+  await page.goto(app.launchUrl);
+  await logIn(page, NAME, PASSWORD);
+  await expect(page).toHaveURL(`${app.origin}/pos`);
+  const branchId = await seedBranch(app);
+  await seedProduct(app, branchId, { name: 'Shirt <b>', code: '12345', price: 150, stock: 10 });
+  await page.reload();
+  await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+
+  const search = page.getByLabel('Product search');
+  for (let i = 0; i < 2; i++) {
+    await search.click();
+    await page.keyboard.type('12345');
+    await page.keyboard.press('Enter');
+  }
+  await expect(page.getByTestId('cart-line').first().getByLabel('Qty')).toHaveValue('2');
+  await page.getByLabel('Discount', { exact: true }).fill('10');
+
+  // The frame is removed moments after printing; keep it to read it, and
+  // note that its removal was asked for.
+  await page.evaluate(() => {
+    const remove = Element.prototype.remove;
+    (window as unknown as { removedFrames: number }).removedFrames = 0;
+    Element.prototype.remove = function (this: Element) {
+      if (this.tagName === 'IFRAME') (window as unknown as { removedFrames: number }).removedFrames++;
+      else remove.call(this);
+    };
+  });
+  const framed = nextReceiptFrame(page);
+  await page.getByRole('button', { name: 'Cash', exact: true }).click();
+  await page.getByRole('alertdialog', { name: 'No Customer Selected' }).getByRole('button', { name: 'Yes, Walk-in' }).click();
+  const frame = await framed;
+  await frame.waitForSelector('.receipt');
+  const receipt = await frame.evaluate(() => {
+    const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
+    const box = getComputedStyle(document.querySelector('.receipt')!);
+    return {
+      font: box.fontFamily,
+      width: box.width,
+      number: text('.r-number'),
+      item: text('.r-items tbody .c-item'),
+      net: text('.r-net .r-row-value'),
+      rows: [...document.querySelectorAll('.r-summary .r-row, .r-pay .r-row')].map((row) => row.textContent),
+      status: text('.r-state'),
+      bars: document.querySelectorAll('.r-barcode svg rect').length,
+    };
+  });
+
+  const [stored] = await select(app, 'SELECT invoice_no, total_amount, paid_amount FROM invoices');
+  expect(receipt.number).toBe(`#${stored.invoice_no}`);
+  expect(receipt.item).toBe('SHIRT <B>');
+  expect(receipt.net).toBe('Rs 270.00');
+  expect(receipt.rows).toEqual(['Subtotal:300.00', 'Discount:- 30.00', 'PAID CASH:Rs 270.00', 'BALANCE:Rs 0.00', 'CHANGE:Rs 0.00']);
+  // What was stored is what was printed.
+  expect(receipt.net).toBe(`Rs ${Number(stored.total_amount).toFixed(2)}`);
+  expect(receipt.rows).toContain(`PAID CASH:Rs ${Number(stored.paid_amount).toFixed(2)}`);
+  expect(receipt.status).toBe('STATUS: PAID');
+  expect(receipt.bars).toBeGreaterThan(10);
+  // The stylesheet reached the frame: the receipt's face and its 72 mm width.
+  expect(receipt.font).toContain('Courier New');
+  expect(parseFloat(receipt.width)).toBeCloseTo((72 * 96) / 25.4, 0);
+  expect(refused).toEqual([]);
+  await expect.poll(() => page.evaluate(() => (window as unknown as { removedFrames: number }).removedFrames)).toBe(1);
+});

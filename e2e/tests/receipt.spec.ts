@@ -79,3 +79,30 @@ test('the printed receipt carries the stored number and figures, styled under th
   expect(refused).toEqual([]);
   await expect.poll(() => page.evaluate(() => (window as unknown as { removedFrames: number }).removedFrames)).toBe(1);
 });
+
+// A scanner types into whatever has the focus: once the receipt has gone to
+// the printer, the next code must land in the product search again.
+test('after a cash sale and its receipt, the next scan goes straight to the cart', async ({ page }) => {
+  const standIn = await cloud();
+  const app = await program(dataFolder('tradevane-e2e-receipt-focus-'), standIn);
+  await page.goto(app.launchUrl);
+  await logIn(page, NAME, PASSWORD);
+  await expect(page).toHaveURL(`${app.origin}/pos`);
+  const branchId = await seedBranch(app);
+  await seedProduct(app, branchId, { name: 'Shirt', code: '12345', price: 150, stock: 10 });
+  await page.reload();
+  await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+
+  await page.getByLabel('Product search').click();
+  await page.keyboard.type('12345');
+  await expect(page.getByTestId('cart-line')).toHaveCount(1);
+  const framed = nextReceiptFrame(page);
+  await page.getByRole('button', { name: 'Cash', exact: true }).click();
+  await page.getByRole('alertdialog', { name: 'No Customer Selected' }).getByRole('button', { name: 'Yes, Walk-in' }).click();
+  await framed;
+  await expect(page.getByTestId('cart-line')).toHaveCount(0);
+  await expect(page.locator('iframe')).toHaveCount(0);
+
+  await page.keyboard.type('12345');
+  await expect(page.getByTestId('cart-line')).toHaveCount(1);
+});

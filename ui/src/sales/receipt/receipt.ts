@@ -252,8 +252,9 @@ const LOAD_LIMIT_MS = 5000;
 export async function printReceipt(input: ReceiptInput): Promise<void> {
   let frame: HTMLIFrameElement | null = null;
   // Printing focuses the frame; the scanner's next keys belong where the
-  // cashier was (the product search), so focus goes back there afterwards.
-  const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  // cashier is when the dialog opens (the product search, which the counter
+  // focuses again right after a sale), so focus goes back there afterwards.
+  let before: HTMLElement | null = null;
   try {
     const info = await loadAppInfo();
     const html = buildReceiptHtml(
@@ -288,6 +289,7 @@ export async function printReceipt(input: ReceiptInput): Promise<void> {
     }
     await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
     askForReceiptPaper();
+    before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     view.focus();
     view.print();
     await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));

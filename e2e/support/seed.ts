@@ -38,7 +38,7 @@ export async function seedShop(target: Target, productName = 'Steel Kettle'): Pr
   });
   const saved = await command<{ ok: boolean; id: number; error?: string }>(target, 'catalog.saveProduct', {
     view: 'catalog',
-    form: { name: productName, type: 'standard', product_code: 'KET-1' },
+    form: { name: productName, type: 'stockable', product_code: 'KET-1' },
     skus: [{ sku: 'KET-1-A', cost_price: 150, sale_price: 250 }],
   });
   if (!saved.ok) throw new Error(`catalog.saveProduct: ${saved.error}`);

@@ -89,8 +89,7 @@ export default function InvoicesPage() {
         console.error('Load Invoices Error:', error);
         setToast({ type: 'error', message: error instanceof Error ? error.message : String(error) });
       });
-    // argsKey stands for args
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // argsKey stands for args, which is a new object on every render.
   }, [argsKey, page, reload]);
 
   const narrow = <T,>(set: (value: T) => void) => (value: T) => {

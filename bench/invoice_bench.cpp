@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -36,13 +37,26 @@ struct Shop {
   Shop() {
     dir = std::filesystem::temp_directory_path() / ("tradevane-invoice-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    // TRADEVANE_BENCH_SHOP names a demo pos.db built earlier (`tradevane demo-data`): a copy
+    // of it is used instead of building one, which takes minutes.
+    const char* prebuilt = std::getenv("TRADEVANE_BENCH_SHOP");
+    if (prebuilt && *prebuilt) std::filesystem::copy_file(prebuilt, dir / "pos.db");
     databases = std::make_unique<tradevane::db::DatabaseService>(dir);
     databases->registerMigrations(tradevane::db::kPosDb, tradevane::db::posMigrations());
     databases->registerIndexes(tradevane::db::kPosDb, tradevane::db::posIndexes());
     const auto started = std::chrono::steady_clock::now();
-    const auto shop = tradevane::demo::buildShop(*databases->get(), tradevane::demo::ShopSize{});
-    std::cerr << "demo shop built in "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s\n";
+    tradevane::demo::ShopSummary shop;
+    if (prebuilt && *prebuilt) {
+      auto& db = *databases->get();
+      shop.skus = db.queryInt("SELECT COUNT(*) FROM product_skus").value_or(0);
+      shop.ledgerRows = db.queryInt("SELECT COUNT(*) FROM stock_transactions").value_or(0);
+      shop.invoices = db.queryInt("SELECT COUNT(*) FROM invoices").value_or(0);
+      std::cerr << "demo shop copied from " << prebuilt << "\n";
+    } else {
+      shop = tradevane::demo::buildShop(*databases->get(), tradevane::demo::ShopSize{});
+      std::cerr << "demo shop built in "
+                << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s\n";
+    }
     description = std::to_string(shop.skus / 1000) + "k SKUs, " + std::to_string(shop.ledgerRows / 1000) +
                   "k ledger rows, " + std::to_string(shop.invoices / 1000) + "k invoices";
     context = std::make_unique<tradevane::core::CoreContext>(tradevane::core::CoreContext{*databases});
@@ -130,6 +144,42 @@ void BM_CustomerSearch(benchmark::State& state) {
   state.SetLabel("`invoice.customers`, the first ten matches of a search | " + s.description);
 }
 BENCHMARK(BM_CustomerSearch)->Unit(benchmark::kMillisecond);
+
+// What a person types into the history's search: part of a customer's name,
+// the start of an invoice number, a surname shared by many, and "walk" for the
+// walk-in sales (two in five of the demo's invoices).
+constexpr const char* kHistorySearches[] = {"omar", "PE001", "Khan", "walk"};
+
+void BM_HistoryPageTextFilter(benchmark::State& state) {
+  Shop& s = shop();
+  const char* search = kHistorySearches[state.range(0)];
+  Json page;
+  for (auto _ : state) {
+    page = s.router.call("invoice.list", {{"search", search}, {"page", 0}, {"pageSize", 50}});
+  }
+  state.counters["matches"] = page["total"].get<double>();
+  state.SetLabel(std::string("`invoice.list`, history page of 50 with the text filter \"") + search +
+                 "\" (goal: <= 50 ms) | " + s.description);
+}
+BENCHMARK(BM_HistoryPageTextFilter)->Unit(benchmark::kMillisecond)->DenseRange(0, 3);
+
+void BM_HistoryCardsTextFilter(benchmark::State& state) {
+  Shop& s = shop();
+  const char* search = kHistorySearches[state.range(0)];
+  Json cards;
+  for (auto _ : state) cards = s.router.call("invoice.summary", {{"search", search}});
+  state.counters["matches"] = cards["count"].get<double>();
+  state.SetLabel(std::string("`invoice.summary`, the four cards over every match of \"") + search +
+                 "\" (goal: <= 100 ms) | " + s.description);
+}
+BENCHMARK(BM_HistoryCardsTextFilter)->Unit(benchmark::kMillisecond)->DenseRange(0, 3);
+
+void BM_HistoryCardsAll(benchmark::State& state) {
+  Shop& s = shop();
+  for (auto _ : state) benchmark::DoNotOptimize(s.router.call("invoice.summary", Json::object()));
+  state.SetLabel("`invoice.summary`, the four cards over every invoice | " + s.description);
+}
+BENCHMARK(BM_HistoryCardsAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/admin/dbtool_commands.h"
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
 #include "core/org/audit_log.h"
@@ -11,6 +12,7 @@
 #include "core/org/company_commands.h"
 #include "core/org/party_commands.h"
 #include "core/sales/invoice_commands.h"
+#include "core/sales/package_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
@@ -76,6 +78,8 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   });
   org::registerAuditCommands(router, context.databases);
   sales::registerInvoiceCommands(router, context.databases);
+  sales::registerPackageCommands(router, context.databases);
+  admin::registerDbToolCommands(router, context.databases);
 }
 
 }  // namespace tradevane::core

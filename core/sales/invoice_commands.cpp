@@ -21,10 +21,32 @@
 //                                             total, custom, maxStock: number | null}]}
 //   invoice.navigate      {number, direction: "prev" | "next"} -> Invoice | null
 //   invoice.previewNumber {branchId} -> {number}
-//   invoice.list          {branchId?, from?, to?, status?, customer?, number?, page? (0), pageSize? (1..100, 50)}
+//   invoice.list          {id?, search?, branchId?, from?, to?, status?, customer?, number?, page? (0),
+//                          pageSize? (1..100, 50)}
 //                         -> {rows: [{id, invoice_no, invoice_date, status, total_amount, paid_amount,
 //                                     balance_amount, customer_id, customer_name, branch_id, profit}], total}
-//                         (newest first)
+//                         (newest first; id: only that invoice, whatever the rest says; search: invoice_no
+//                          or customer name contains it ignoring case, "walk-in" for an invoice without a
+//                          customer name; status "all" or blank: any; customer/number: the older filters on
+//                          the name and on the number alone; filters as in the history, invoice_history.h)
+//   invoice.summary       the filter of invoice.list (page fields unused)
+//                         -> {count, saleAmount, cashReceived, pendingBalance, netProfit}
+//                         (one aggregate over every matching invoice, not the page; cents)
+//   invoice.settle        {id, status: "paid" | "partial" | "unpaid" | null, amount}
+//                         -> {id, status, paidAmount, balanceAmount, paymentId: id | null}
+//                         (0 <= amount <= total, else 400; the status must agree with the amount: paid =
+//                          total, unpaid = 0, partial strictly between; null keeps the stored status, which
+//                          must agree too when it is one of those three; a rise of paid writes a cash
+//                          invoice_payments row for the difference in the same transaction; 404 unknown id)
+//   invoice.queue         {page? (0), pageSize? (1..100, 50)} -> {rows: [row of invoice.list], total}
+//                         (status "processing" or "pending_payment", newest first)
+//   invoice.items         {invoiceId} -> [{id, product_id, saved_product_name, current_product_name, quantity,
+//                                         quantity_consume}]
+//                         (product_id as stored: an id, a custom entry's text, or null; 404 unknown invoice)
+//   invoice.consume       {invoiceId, lines: [{id, consumed}]} -> [{id, quantity_consume}]
+//                         (each held to 0..quantity, 0 on a return line; a line of another invoice: 400 and
+//                          nothing written; moves no stock)
+//   invoice.ship          {id} -> {id, status: "shipped"}   (409 unless the invoice is processing; 404 unknown)
 //   invoice.customers     {search?, limit? (1..10, 10)} -> [Customer]
 //   invoice.addCustomer   {name, phone, address, branchId} -> {added, customer: Customer | null}
 //   invoice.savePackage   {name? ("Quick Package"), cart: [CartLine], customerId: id | null, discount,
@@ -38,6 +60,7 @@
 
 #include <iostream>
 
+#include "core/sales/invoice_history.h"
 #include "core/sales/invoice_service.h"
 #include "db/database_service.h"
 #include "ipc/record.h"
@@ -56,10 +79,15 @@ TV_RECORD(SaveResult, id, invoiceNumber, status, figures, paidAmount, balanceAmo
 TV_RECORD(InvoiceLine, productId, skuId, name, qty, price, tax, discount, costPrice, total, custom, maxStock)
 TV_RECORD(Invoice, id, invoiceNumber, status, branchId, customer, billDate, isDelivery, deliveryDate, totalAmount,
           paidAmount, balanceAmount, discount, discountType, finalTax, lines)
-TV_RECORD(InvoiceFilter, branchId, from, to, status, customer, number, page, pageSize)
+TV_RECORD(InvoiceFilter, id, search, branchId, from, to, status, customer, number, page, pageSize)
 TV_RECORD(InvoiceRow, id, invoice_no, invoice_date, status, total_amount, paid_amount, balance_amount, customer_id,
           customer_name, branch_id, profit)
 TV_RECORD(InvoicePage, rows, total)
+TV_RECORD(InvoiceSummary, count, saleAmount, cashReceived, pendingBalance, netProfit)
+TV_RECORD(SettleRequest, id, status, amount)
+TV_RECORD(SettleResult, id, status, paidAmount, balanceAmount, paymentId)
+TV_RECORD(ConsumeLine, id, consumed)
+TV_RECORD(ConsumedLine, id, quantity_consume)
 TV_RECORD(NewCustomer, name, phone, address, branchId)
 TV_RECORD(AddCustomerResult, added, customer)
 TV_RECORD(PackageRequest, name, cart, customerId, discount, discountType, finalTax)
@@ -119,7 +147,58 @@ void registerInvoiceCommands(ipc::Router& router, db::DatabaseService& databases
   router.add("invoice.list", [&databases](const Json& args) -> Json {
     InvoiceFilter filter;
     if (!args.is_null()) ipc::readArgs(args, filter);
-    return logged("Fetch invoices error:", [&] { return Json(InvoiceService(*databases.get()).listInvoices(filter)); });
+    return logged("Fetch invoices error:", [&] { return Json(InvoiceHistory(*databases.get()).list(filter)); });
+  });
+
+  router.add("invoice.summary", [&databases](const Json& args) -> Json {
+    InvoiceFilter filter;
+    if (!args.is_null()) ipc::readArgs(args, filter);
+    return logged("Fetch invoices error:", [&] { return Json(InvoiceHistory(*databases.get()).summary(filter)); });
+  });
+
+  router.add("invoice.settle", [&databases](const Json& args) -> Json {
+    SettleRequest request;
+    ipc::readArgs(args, request, {"id", "amount"});
+    return logged("Update Error:", [&] { return Json(InvoiceHistory(*databases.get()).settle(request)); });
+  });
+
+  router.add("invoice.queue", [&databases](const Json& args) -> Json {
+    const auto page = ipc::optionalArg<int>(args, "page", 0);
+    const auto pageSize = ipc::optionalArg<int>(args, "pageSize", 50);
+    return logged("Fetch invoices error:",
+                  [&] { return Json(InvoiceHistory(*databases.get()).queue(page, pageSize)); });
+  });
+
+  router.add("invoice.items", [&databases](const Json& args) -> Json {
+    const auto invoiceId = ipc::requiredArg<Id>(args, "invoiceId");
+    return logged("Load Items Error:", [&] {
+      Json out = Json::array();
+      for (const QueueItem& item : InvoiceHistory(*databases.get()).items(invoiceId)) {
+        out.push_back(Json{{"id", item.id},
+                           {"product_id", item.product_id},
+                           {"saved_product_name", ipc::field::write(item.saved_product_name)},
+                           {"current_product_name", ipc::field::write(item.current_product_name)},
+                           {"quantity", item.quantity},
+                           {"quantity_consume", item.quantity_consume}});
+      }
+      return out;
+    });
+  });
+
+  router.add("invoice.consume", [&databases](const Json& args) -> Json {
+    const auto invoiceId = ipc::requiredArg<Id>(args, "invoiceId");
+    const auto lines = ipc::requiredArg<std::vector<ConsumeLine>>(args, "lines");
+    return logged("Save Error:", [&] {
+      return ipc::toJsonList(InvoiceHistory(*databases.get()).consume(invoiceId, lines));
+    });
+  });
+
+  router.add("invoice.ship", [&databases](const Json& args) -> Json {
+    const auto id = ipc::requiredArg<Id>(args, "id");
+    return logged("Update Error:", [&] {
+      const std::string status = InvoiceHistory(*databases.get()).ship(id);
+      return Json{{"id", id}, {"status", status}};
+    });
   });
 
   router.add("invoice.customers", [&databases](const Json& args) -> Json {

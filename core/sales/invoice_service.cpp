@@ -19,89 +19,29 @@
 #include "common/decimal.h"
 #include "common/text.h"
 #include "core/org/audit_log.h"
+#include "core/sales/invoice_history.h"
+#include "core/sales/sales_support.h"
 #include "ipc/router.h"
 
 namespace tradevane::sales {
 namespace {
 
 using ipc::CommandError;
-
-[[noreturn]] void refuse(const std::string& message) { throw CommandError(400, message); }
+using support::containsPattern;
+using support::localNowText;
+using support::newUuid;
+using support::nowMillis;
+using support::refuse;
+using support::requireDate;
+using support::requirePage;
+using support::utcNow;
 
 std::atomic<bool> g_saving{false};
-
-std::int64_t nowMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// The UTC calendar date and clock time of now: "YYYY-MM-DD" and "HH:MM:SS.mmm".
-std::pair<std::string, std::string> utcNow() {
-  const std::int64_t ms = nowMillis();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char date[16], clock[32];
-  std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ms % 1000));
-  return {date, clock};
-}
-
-std::string localNowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
-
-std::string newUuid() {
-  if (sodium_init() < 0) throw std::runtime_error("the random number source could not start");
-  unsigned char b[16];
-  randombytes_buf(b, sizeof b);
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  const std::string hex = text::toHex(b, sizeof b);
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-         hex.substr(20);
-}
-
-bool isIsoDate(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
-// A date the calendar really has (no 2026-02-30).
-void requireDate(db::Database& db, const std::string& text, const char* what) {
-  if (!isIsoDate(text) || db.queryInt("SELECT date(?1, '+0 days') = ?1", {text}).value_or(0) != 1) {
-    refuse(std::string(what) + " must be a date (YYYY-MM-DD).");
-  }
-}
 
 std::string padded(Id id, std::size_t width) {
   std::string digits = std::to_string(id);
   if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
   return digits;
-}
-
-// Part of a text in a LIKE pattern, its wildcards taken literally.
-std::string containsPattern(const std::string& text) {
-  std::string out = "%";
-  for (char ch : text) {
-    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
-    out += ch;
-  }
-  return out + "%";
-}
-
-void requirePage(int page, int pageSize) {
-  if (page < 0) refuse("page must be 0 or more.");
-  if (pageSize < 1 || pageSize > 100) refuse("pageSize must be between 1 and 100.");
 }
 
 // `opened`: the line may be one of an opened invoice, sent back as stored, so
@@ -581,70 +521,7 @@ std::string InvoiceService::previewNumber(Id branchId) {
   return (code.empty() ? std::string("BR") : code) + padded(last + 1, 5);
 }
 
-InvoicePage InvoiceService::listInvoices(const InvoiceFilter& filter) {
-  requirePage(filter.page, filter.pageSize);
-  auto given = [](const std::optional<std::string>& v) { return v && !text::trim(*v).empty(); };
-  if (given(filter.from)) requireDate(db_, text::trim(*filter.from), "from");
-  if (given(filter.to)) requireDate(db_, text::trim(*filter.to), "to");
-
-  // The conditions are fixed texts joined by what was given; values are bound.
-  std::string where = " WHERE 1";
-  std::vector<db::Value> values;
-  auto add = [&](const char* condition, db::Value value) {
-    values.push_back(std::move(value));
-    std::string c = condition;
-    const std::string index = "?" + std::to_string(values.size());
-    for (std::size_t at = c.find('?'); at != std::string::npos; at = c.find('?', at + index.size())) {
-      c.replace(at, 1, index);
-    }
-    where += " AND " + c;
-  };
-  if (filter.branchId) add("i.branch_id = ?", *filter.branchId);
-  if (given(filter.from)) add("i.invoice_date >= ?", text::trim(*filter.from));
-  if (given(filter.to)) add("i.invoice_date < date(?, '+1 day')", text::trim(*filter.to));
-  if (given(filter.status)) add("i.status = ?", text::lowerAscii(text::trim(*filter.status)));
-  if (given(filter.customer)) add("u.name LIKE ? ESCAPE '\\'", containsPattern(text::trim(*filter.customer)));
-  if (given(filter.number)) add("i.invoice_no LIKE ? ESCAPE '\\'", containsPattern(text::trim(*filter.number)));
-
-  auto hold = db_.hold();
-  InvoicePage page;
-  {
-    // The customers are joined only when their name is a filter: counting
-    // every invoice then reads one small index.
-    const char* from = given(filter.customer) ? "SELECT COUNT(*) FROM invoices i LEFT JOIN users u ON u.id = i.customer_id"
-                                              : "SELECT COUNT(*) FROM invoices i";
-    auto count = db_.prepare(from + where);
-    count.bindAll(values);
-    count.step();
-    page.total = count.getInt(0);
-  }
-  // Profit leaves out the bill tax: it is owed, not earned.
-  auto rows = db_.prepare(
-      "SELECT i.id, i.invoice_no, COALESCE(i.invoice_date, ''), i.status, COALESCE(i.total_amount, 0),"
-      " COALESCE(i.paid_amount, 0), COALESCE(i.balance_amount, 0), i.customer_id, u.name, i.branch_id,"
-      " (SELECT SUM(ii.total - ii.quantity * COALESCE(ii.cost_price, 0)) FROM invoice_items ii"
-      "   WHERE ii.invoice_id = i.id AND NOT (ii.product_id IS NULL AND ii.attributes LIKE '{\"kind\":\"bill_tax\"%'))"
-      " FROM invoices i LEFT JOIN users u ON u.id = i.customer_id" +
-      where + " ORDER BY i.id DESC LIMIT " + std::to_string(filter.pageSize) + " OFFSET " +
-      std::to_string(static_cast<std::int64_t>(filter.page) * filter.pageSize));
-  rows.bindAll(values);
-  while (rows.step()) {
-    InvoiceRow r;
-    r.id = rows.getInt(0);
-    r.invoice_no = rows.getOptText(1);
-    r.invoice_date = rows.getText(2);
-    r.status = rows.getOptText(3);
-    r.total_amount = rows.getDouble(4);
-    r.paid_amount = rows.getDouble(5);
-    r.balance_amount = rows.getDouble(6);
-    r.customer_id = rows.getOptInt(7);
-    r.customer_name = rows.getOptText(8);
-    r.branch_id = rows.getOptInt(9);
-    if (auto profit = rows.getOptDouble(10)) r.profit = roundCents(*profit);
-    page.rows.push_back(std::move(r));
-  }
-  return page;
-}
+InvoicePage InvoiceService::listInvoices(const InvoiceFilter& filter) { return InvoiceHistory(db_).list(filter); }
 
 std::vector<Customer> InvoiceService::customers(const std::string& rawSearch, int limit) {
   if (limit < 1 || limit > 10) refuse("limit must be between 1 and 10.");

@@ -101,6 +101,8 @@ struct Invoice {
 };
 
 struct InvoiceFilter {
+  std::optional<Id> id;                 // only this invoice, whatever the rest says
+  std::optional<std::string> search;    // invoice number or customer name ("walk-in" when none)
   std::optional<Id> branchId;
   std::optional<std::string> from;  // YYYY-MM-DD
   std::optional<std::string> to;

@@ -525,9 +525,10 @@ export interface SettleResult {
   paymentId: number | null; // the payment row written when paid went up
 }
 
+// product_id as stored: an id, or the text of a custom entry ("CUSTOM-...").
 export interface QueueItem {
   id: number;
-  product_id: number | null;
+  product_id: number | string | null;
   saved_product_name: string | null;
   current_product_name: string | null;
   quantity: number;
@@ -549,7 +550,7 @@ export interface PackageListRow {
 
 export interface PackageLine {
   id: number;
-  product_id: number | null;
+  product_id: number | string | null; // as stored, like QueueItem's
   product_name: string; // current name, "" when none
   quantity: number;
   unit_price: number;

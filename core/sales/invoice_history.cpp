@@ -1,0 +1,340 @@
+#include "core/sales/invoice_history.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "common/decimal.h"
+#include "common/text.h"
+#include "core/org/audit_log.h"
+#include "core/sales/invoice_figures.h"
+#include "core/sales/sales_support.h"
+#include "ipc/router.h"
+
+namespace tradevane::sales {
+namespace {
+
+using ipc::CommandError;
+using support::containsPattern;
+using support::refuse;
+using support::requireDate;
+using support::requirePage;
+
+constexpr const char* kInvoiceSettled = "Invoice settled";
+constexpr const char* kConsumptionRecorded = "Consumption recorded";
+constexpr const char* kInvoiceShipped = "Invoice shipped";
+
+[[noreturn]] void notFound() { throw CommandError(404, "Invoice not found."); }
+
+bool given(const std::optional<std::string>& v) { return v && !text::isBlankText(*v); }
+
+// The matching invoices as conditions over `invoices i`, joined by what was
+// given, with their values bound.
+struct Conditions {
+  std::string where = " WHERE 1";
+  std::vector<db::Value> values;
+  bool searched = false;
+
+  std::string bound(db::Value value) {
+    values.push_back(std::move(value));
+    return "?" + std::to_string(values.size());
+  }
+  void add(const std::string& before, db::Value value, const std::string& after = "") {
+    where += " AND " + before + bound(std::move(value)) + after;
+  }
+};
+
+Conditions conditionsOf(db::Database& db, const InvoiceFilter& filter) {
+  Conditions c;
+  if (filter.id) {
+    // The route's invoice wins over every other filter.
+    c.add("i.id = ", *filter.id);
+    return c;
+  }
+  if (given(filter.from)) requireDate(db, text::trim(*filter.from), "from");
+  if (given(filter.to)) requireDate(db, text::trim(*filter.to), "to");
+  if (filter.branchId) c.add("i.branch_id = ", *filter.branchId);
+  if (given(filter.from)) c.add("i.invoice_date >= ", text::trim(*filter.from));
+  // The date is the first ten characters of the stored UTC timestamp.
+  if (given(filter.to)) c.add("i.invoice_date < date(", text::trim(*filter.to), ", '+1 day')");
+  if (given(filter.status)) {
+    const std::string status = text::lowerAscii(text::trim(*filter.status));
+    // Stored statuses are lower case (the column's CHECK), so plain equality
+    // keeps the status index usable.
+    if (status != "all") c.add("i.status = ", status);
+  }
+  if (given(filter.customer)) {
+    c.add("i.customer_id IN (SELECT id FROM users WHERE name LIKE ", containsPattern(text::trim(*filter.customer)),
+          " ESCAPE '\\')");
+  }
+  if (given(filter.number)) {
+    c.add("i.invoice_no LIKE ", containsPattern(text::trim(*filter.number)), " ESCAPE '\\'");
+  }
+  if (given(filter.search)) {
+    // One pass over idx_invoices_history (no invoice row and no join is read
+    // per invoice); the customers whose name matches are found first among
+    // the names. An invoice without a customer name is a walk-in: no
+    // customer, a blank name, or a customer deleted since.
+    c.searched = true;
+    const std::string p = c.bound(containsPattern(text::trim(*filter.search)));
+    c.where += " AND (i.invoice_no LIKE " + p + " ESCAPE '\\'"
+               " OR i.customer_id IN (SELECT id FROM users WHERE COALESCE(NULLIF(name, ''), 'walk-in') LIKE " + p +
+               " ESCAPE '\\')"
+               " OR ('walk-in' LIKE " + p + " ESCAPE '\\'"
+               " AND (i.customer_id IS NULL OR i.customer_id NOT IN (SELECT id FROM users))))";
+  }
+  return c;
+}
+
+// Profit leaves out the bill tax line: it is owed, not earned.
+constexpr const char* kLineProfit = "ii.total - ii.quantity * COALESCE(ii.cost_price, 0)";
+constexpr const char* kNotBillTax =
+    "NOT (ii.product_id IS NULL AND ii.attributes LIKE '{\"kind\":\"bill_tax\"%')";
+
+const std::string& rowColumns() {
+  static const std::string columns =
+      "i.id, i.invoice_no, COALESCE(i.invoice_date, ''), i.status, COALESCE(i.total_amount, 0),"
+      " COALESCE(i.paid_amount, 0), COALESCE(i.balance_amount, 0), i.customer_id,"
+      " (SELECT name FROM users WHERE id = i.customer_id), i.branch_id,"
+      " (SELECT SUM(" + std::string(kLineProfit) + ") FROM invoice_items ii WHERE ii.invoice_id = i.id AND " +
+      kNotBillTax + ")";
+  return columns;
+}
+
+InvoiceRow rowOf(const db::Statement& rows, int first) {
+  InvoiceRow r;
+  r.id = rows.getInt(first);
+  r.invoice_no = rows.getOptText(first + 1);
+  r.invoice_date = rows.getText(first + 2);
+  r.status = rows.getOptText(first + 3);
+  r.total_amount = rows.getDouble(first + 4);
+  r.paid_amount = rows.getDouble(first + 5);
+  r.balance_amount = rows.getDouble(first + 6);
+  r.customer_id = rows.getOptInt(first + 7);
+  r.customer_name = rows.getOptText(first + 8);
+  r.branch_id = rows.getOptInt(first + 9);
+  // Only the rows shown pay for their profit.
+  if (auto profit = rows.getOptDouble(first + 10)) r.profit = roundCents(*profit);
+  return r;
+}
+
+std::int64_t countOf(db::Database& db, const Conditions& c) {
+  auto count = db.prepare("SELECT COUNT(*) FROM invoices i" + c.where);
+  count.bindAll(c.values);
+  count.step();
+  return count.getInt(0);
+}
+
+InvoicePage pageOf(db::Database& db, const Conditions& c, int page, int pageSize) {
+  const std::string window = " LIMIT " + std::to_string(pageSize) + " OFFSET " +
+                             std::to_string(static_cast<std::int64_t>(page) * pageSize);
+  auto hold = db.hold();
+  InvoicePage out;
+  if (!c.searched) {
+    // Newest first by id: the page is the first rows of a backwards walk, and
+    // the count reads an index.
+    out.total = countOf(db, c);
+    auto rows = db.prepare("SELECT " + rowColumns() + " FROM invoices i" + c.where + " ORDER BY i.id DESC" + window);
+    rows.bindAll(c.values);
+    while (rows.step()) out.rows.push_back(rowOf(rows, 0));
+    return out;
+  }
+  // With a search the matches are found once and give both the count and
+  // the page.
+  auto rows = db.prepare("WITH m AS MATERIALIZED (SELECT i.id FROM invoices i" + c.where + ") "
+                         "SELECT (SELECT COUNT(*) FROM m), " + rowColumns() +
+                         " FROM invoices i WHERE i.id IN (SELECT id FROM m ORDER BY id DESC" + window +
+                         ") ORDER BY i.id DESC");
+  rows.bindAll(c.values);
+  while (rows.step()) {
+    out.total = rows.getInt(0);
+    out.rows.push_back(rowOf(rows, 1));
+  }
+  if (out.rows.empty() && page > 0) out.total = countOf(db, c);  // a page past the end
+  return out;
+}
+
+struct Stored {
+  double total = 0;
+  double paid = 0;
+  std::optional<std::string> status;
+  std::optional<std::string> number;
+  std::optional<Id> branchId;
+};
+
+std::optional<Stored> storedInvoice(db::Database& db, Id id) {
+  auto st = db.prepare(
+      "SELECT COALESCE(total_amount, 0), COALESCE(paid_amount, 0), status, invoice_no, branch_id"
+      " FROM invoices WHERE id = ?1");
+  st.bindValues(id);
+  if (!st.step()) return std::nullopt;
+  return Stored{roundCents(st.getDouble(0)), roundCents(st.getDouble(1)), st.getOptText(2), st.getOptText(3),
+                st.getOptInt(4)};
+}
+
+// A status that names what was paid must agree with the amount.
+void requireAgreement(const std::string& status, double amount, double total) {
+  if (status == "paid" && amount != total) refuse("A paid invoice must have received its whole total.");
+  if (status == "unpaid" && amount != 0) refuse("An unpaid invoice must have received nothing.");
+  if (status == "partial" && !(amount > 0 && amount < total)) {
+    refuse("A partial payment must be more than 0 and less than the invoice total.");
+  }
+}
+
+}  // namespace
+
+InvoicePage InvoiceHistory::list(const InvoiceFilter& filter) {
+  requirePage(filter.page, filter.pageSize);
+  return pageOf(db_, conditionsOf(db_, filter), filter.page, filter.pageSize);
+}
+
+InvoiceSummary InvoiceHistory::summary(const InvoiceFilter& filter) {
+  const Conditions c = conditionsOf(db_, filter);
+  // One pass over the matching invoices, and their lines for the profit.
+  auto st = db_.prepare(
+      "WITH m AS MATERIALIZED (SELECT i.id, i.total_amount, i.paid_amount, i.balance_amount FROM invoices i" +
+      c.where + ") SELECT COUNT(*), TOTAL(m.total_amount), TOTAL(m.paid_amount), TOTAL(m.balance_amount),"
+      " (SELECT TOTAL(" + kLineProfit + ") FROM m JOIN invoice_items ii ON ii.invoice_id = m.id WHERE " +
+      kNotBillTax + ") FROM m");
+  st.bindAll(c.values);
+  st.step();
+  InvoiceSummary out;
+  out.count = st.getInt(0);
+  out.saleAmount = roundCents(st.getDouble(1));
+  out.cashReceived = roundCents(st.getDouble(2));
+  out.pendingBalance = roundCents(st.getDouble(3));
+  out.netProfit = roundCents(st.getDouble(4));
+  return out;
+}
+
+SettleResult InvoiceHistory::settle(const SettleRequest& request) {
+  if (!request.amount || !std::isfinite(*request.amount)) refuse("Amount received is required.");
+  std::optional<std::string> chosen;
+  if (request.status && !text::isBlankText(*request.status)) {
+    chosen = text::lowerAscii(text::trim(*request.status));
+    if (*chosen != "paid" && *chosen != "partial" && *chosen != "unpaid") {
+      refuse("Status must be paid, partial or unpaid.");
+    }
+  }
+  const double amount = roundCents(*request.amount);
+
+  db::Transaction tx(db_);
+  const auto invoice = storedInvoice(db_, request.id);
+  if (!invoice) notFound();
+  if (amount < 0 || amount > invoice->total) refuse("Amount received must be between 0 and the invoice total.");
+  // Without a chosen status the stored one stays; it must still agree when it
+  // is one that names what was paid.
+  if (!chosen && !invoice->status) refuse("Choose a status: paid, partial or unpaid.");
+  const std::string status = chosen ? *chosen : *invoice->status;
+  requireAgreement(status, amount, invoice->total);
+  const double balance = roundCents(invoice->total - amount);
+
+  db_.execute("UPDATE invoices SET status = ?1, paid_amount = ?2, balance_amount = ?3 WHERE id = ?4",
+              {status, amount, balance, request.id});
+  SettleResult result{request.id, status, amount, balance, std::nullopt};
+  if (amount > invoice->paid) {
+    // Money came in: when, and how much, is kept beside the invoice.
+    result.paymentId =
+        db_.execute(
+               "INSERT INTO invoice_payments (uuid, invoice_id, branch_id, amount, payment_method, payment_date,"
+               " reference, is_synced) VALUES (?1, ?2, ?3, ?4, 'cash', ?5, ?6, 0)",
+               {support::newUuid(), request.id,
+                invoice->branchId ? db::Value(*invoice->branchId) : db::Value(nullptr),
+                roundCents(amount - invoice->paid), support::utcStamp(),
+                invoice->number ? db::Value(*invoice->number) : db::Value(nullptr)})
+            .lastInsertId;
+  }
+  audit::record(db_, kInvoiceSettled, "invoices", request.id, std::nullopt,
+                ipc::Json{{"invoice_no", invoice->number.value_or("")},
+                          {"status", status},
+                          {"paid_from", invoice->paid},
+                          {"paid", amount}});
+  tx.commit();
+  return result;
+}
+
+InvoicePage InvoiceHistory::queue(int page, int pageSize) {
+  requirePage(page, pageSize);
+  Conditions c;
+  c.where += " AND i.status IN ('processing', 'pending_payment')";  // stored lower case
+  return pageOf(db_, c, page, pageSize);
+}
+
+std::vector<QueueItem> InvoiceHistory::items(Id invoiceId) {
+  auto hold = db_.hold();
+  if (!db_.queryInt("SELECT 1 FROM invoices WHERE id = ?1", {invoiceId})) notFound();
+  auto st = db_.prepare(
+      "SELECT ii.id, ii.product_id, ii.product_name, p.name, COALESCE(ii.quantity, 0),"
+      " COALESCE(ii.quantity_consume, 0)"
+      " FROM invoice_items ii LEFT JOIN products p ON p.id = ii.product_id"
+      " WHERE ii.invoice_id = ?1 ORDER BY ii.id");
+  st.bindValues(invoiceId);
+  std::vector<QueueItem> out;
+  while (st.step()) {
+    QueueItem item;
+    item.id = st.getInt(0);
+    switch (st.columnType(1)) {
+      case SQLITE_INTEGER:
+        item.product_id = st.getInt(1);
+        break;
+      case SQLITE_NULL:
+        item.product_id = nullptr;
+        break;
+      default:
+        item.product_id = st.getText(1);
+    }
+    item.saved_product_name = st.getOptText(2);
+    item.current_product_name = st.getOptText(3);
+    item.quantity = st.getDouble(4);
+    item.quantity_consume = st.getDouble(5);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::vector<ConsumedLine> InvoiceHistory::consume(Id invoiceId, const std::vector<ConsumeLine>& lines) {
+  for (const ConsumeLine& line : lines) {
+    if (!line.consumed || !std::isfinite(*line.consumed)) refuse("Consumed quantity must be a number.");
+  }
+  db::Transaction tx(db_);
+  if (!db_.queryInt("SELECT 1 FROM invoices WHERE id = ?1", {invoiceId})) notFound();
+  std::map<Id, double> sold;
+  {
+    auto st = db_.prepare("SELECT id, COALESCE(quantity, 0) FROM invoice_items WHERE invoice_id = ?1");
+    st.bindValues(invoiceId);
+    while (st.step()) sold[st.getInt(0)] = st.getDouble(1);
+  }
+  std::vector<ConsumedLine> out;
+  auto update = db_.prepare("UPDATE invoice_items SET quantity_consume = ?1 WHERE id = ?2");
+  for (const ConsumeLine& line : lines) {
+    const auto it = sold.find(line.id);
+    if (it == sold.end()) refuse("Line " + std::to_string(line.id) + " is not a line of this invoice.");
+    // Nothing below 0 and nothing beyond what was sold (a return line sold
+    // nothing to consume).
+    const double consumed = std::clamp(cleanDecimal(*line.consumed), 0.0, std::max(0.0, it->second));
+    update.bindValues(consumed, line.id);
+    update.run();
+    update.reset();
+    out.push_back({line.id, consumed});
+  }
+  audit::record(db_, kConsumptionRecorded, "invoices", invoiceId, std::nullopt,
+                ipc::Json{{"lines", static_cast<std::int64_t>(out.size())}});
+  tx.commit();
+  return out;
+}
+
+std::string InvoiceHistory::ship(Id invoiceId) {
+  db::Transaction tx(db_);
+  const auto invoice = storedInvoice(db_, invoiceId);
+  if (!invoice) notFound();
+  if (invoice->status.value_or("") != "processing") throw CommandError(409, "Only an invoice in processing can be shipped.");
+  db_.execute("UPDATE invoices SET status = 'shipped' WHERE id = ?1", {invoiceId});
+  audit::record(db_, kInvoiceShipped, "invoices", invoiceId, std::nullopt,
+                ipc::Json{{"invoice_no", invoice->number.value_or("")}});
+  tx.commit();
+  return "shipped";
+}
+
+}  // namespace tradevane::sales

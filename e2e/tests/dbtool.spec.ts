@@ -18,8 +18,14 @@ test('database tool: behind the login, first 200 rows, NULL marked, secrets mask
   await logIn(page, NAME, PASSWORD);
   await expect(page).toHaveURL(`${app.origin}/pos`);
   const shop = await seedShop(app, 'NULL');
-  // 250 more stock movements: the table holds 251 rows.
-  for (let i = 0; i < 250; i += 1) await command(app, 'stock.procure', { skuId: shop.skuId, quantity: 1, branchId: shop.branchId });
+  // 250 more stock movements in one statement: the table holds 251 rows.
+  await command(app, 'sql.execute', {
+    db: 'sqlite:pos.db',
+    query:
+      'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) ' +
+      "INSERT INTO stock_transactions (sku_id, branch_id, type, quantity) SELECT ?, ?, 'in', 1 FROM n",
+    values: [shop.skuId, shop.branchId],
+  });
   await command(app, 'sql.execute', {
     db: 'sqlite:pos.db',
     query: "INSERT INTO users (name, email, password) VALUES ('Support', 'support@shop.pk', 'hunter2-secret')",

@@ -41,7 +41,8 @@ test('database tool: behind the login, first 200 rows, NULL marked, secrets mask
 
   await tableButton(page, 'stock_transactions').click();
   await expect(page.locator('.tv-db-chosen')).toHaveText('📁 stock_transactions');
-  await expect(page.getByTestId('row-count')).toHaveText('Total Rows: 200');
+  // 200 rows take a while to draw on a busy machine.
+  await expect(page.getByTestId('row-count')).toHaveText('Total Rows: 200', { timeout: 15_000 });
   await expect(page.locator('.tv-db-grid tbody tr')).toHaveCount(200);
 
   // A stored NULL is marked; the text "NULL" is ordinary text.

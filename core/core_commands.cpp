@@ -13,6 +13,7 @@
 #include "core/org/party_commands.h"
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
+#include "core/sales/pos_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
@@ -78,6 +79,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   });
   org::registerAuditCommands(router, context.databases);
   sales::registerInvoiceCommands(router, context.databases);
+  sales::registerPosCommands(router, context.databases);
   sales::registerPackageCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
 }

@@ -246,10 +246,10 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_voucher_lines_party ON voucher_lines(party_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_accounts_user ON accounts(user_id);\n"
          // The invoice history: its text search and summary cards read the
-         // customer, number and amounts of every invoice, and the profit of
-         // their lines, from these two indexes alone instead of the rows.
+         // customer, number, status, branch and amounts of every invoice, and
+         // the profit of their lines, from these two indexes alone.
          "CREATE INDEX IF NOT EXISTS idx_invoices_history "
-         "ON invoices(customer_id, invoice_no, total_amount, paid_amount, balance_amount);\n"
+         "ON invoices(customer_id, invoice_no, status, branch_id, total_amount, paid_amount, balance_amount);\n"
          "CREATE INDEX IF NOT EXISTS idx_invoice_items_profit "
          "ON invoice_items(invoice_id, product_id, attributes, total, quantity, cost_price);\n";
 }

@@ -21,7 +21,7 @@ void registerAuditCommands(ipc::Router& router, db::DatabaseService& databases) 
   router.add("audit.list", [&databases](const ipc::Json& args) {
     const audit::Page page = audit::list(*databases.get(), ipc::optionalArg<std::string>(args, "search"),
                                          ipc::optionalArg<int>(args, "limit", 50),
-                                         ipc::optionalArg<std::int64_t>(args, "offset", 0));
+                                         ipc::optionalArg<int>(args, "offset", 0));
     return ipc::Json{{"rows", ipc::field::write(page.rows)}, {"total", page.total}};
   });
 }

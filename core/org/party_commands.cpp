@@ -83,12 +83,13 @@ void registerPartyCommands(ipc::Router& router, db::DatabaseService& databases, 
     const std::int64_t branch = branchArg(args, stores);
     const auto search = ipc::optionalArg<std::string>(args, "search");
     const int limit = ipc::optionalArg<int>(args, "limit", 50);
-    const auto offset = ipc::optionalArg<std::int64_t>(args, "offset", 0);
+    // An offset is a count, not an id: the first page starts at 0.
+    const std::int64_t offset = ipc::optionalArg<int>(args, "offset", 0);
     return with([&](PartyService& s) { return pageJson(s.list(branch, search, limit, offset)); });
   });
   router.add("parties.groups", [with](const Json& args) {
     const int limit = ipc::optionalArg<int>(args, "limit", kMaxListSize);
-    const auto offset = ipc::optionalArg<std::int64_t>(args, "offset", 0);
+    const std::int64_t offset = ipc::optionalArg<int>(args, "offset", 0);
     return with([&](PartyService& s) { return pageJson(s.groups(limit, offset)); });
   });
   router.add("parties.save", [with, stores](const Json& args) {

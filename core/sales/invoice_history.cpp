@@ -39,7 +39,9 @@ struct Conditions {
 
   std::string bound(db::Value value) {
     values.push_back(std::move(value));
-    return "?" + std::to_string(values.size());
+    std::string marker = "?";  // appended, not "?" + ...: GCC 12 warns falsely on that form
+    marker += std::to_string(values.size());
+    return marker;
   }
   void add(const std::string& before, db::Value value, const std::string& after = "") {
     where += " AND " + before + bound(std::move(value)) + after;
@@ -55,15 +57,20 @@ Conditions conditionsOf(db::Database& db, const InvoiceFilter& filter) {
   }
   if (given(filter.from)) requireDate(db, text::trim(*filter.from), "from");
   if (given(filter.to)) requireDate(db, text::trim(*filter.to), "to");
-  if (filter.branchId) c.add("i.branch_id = ", *filter.branchId);
+  // With a text filter every invoice is read anyway: the unary "+" keeps the
+  // planner on the one narrow pass of idx_invoices_history (which holds the
+  // status and the branch) instead of the status index and a row per match.
+  const bool typed = given(filter.search) || given(filter.number) || given(filter.customer);
+  const std::string plus = typed ? "+" : "";
+  if (filter.branchId) c.add(plus + "i.branch_id = ", *filter.branchId);
   if (given(filter.from)) c.add("i.invoice_date >= ", text::trim(*filter.from));
   // The date is the first ten characters of the stored UTC timestamp.
   if (given(filter.to)) c.add("i.invoice_date < date(", text::trim(*filter.to), ", '+1 day')");
   if (given(filter.status)) {
     const std::string status = text::lowerAscii(text::trim(*filter.status));
-    // Stored statuses are lower case (the column's CHECK), so plain equality
-    // keeps the status index usable.
-    if (status != "all") c.add("i.status = ", status);
+    // Stored statuses are lower case (the column's CHECK): plain equality
+    // can use an index.
+    if (status != "all") c.add(plus + "i.status = ", status);
   }
   if (given(filter.customer)) {
     c.add("i.customer_id IN (SELECT id FROM users WHERE name LIKE ", containsPattern(text::trim(*filter.customer)),
@@ -192,12 +199,22 @@ InvoicePage InvoiceHistory::list(const InvoiceFilter& filter) {
 
 InvoiceSummary InvoiceHistory::summary(const InvoiceFilter& filter) {
   const Conditions c = conditionsOf(db_, filter);
-  // One pass over the matching invoices, and their lines for the profit.
+  // One statement: the amounts from the matching invoices, the profit from
+  // their lines. A search is run once, its matches kept with their amounts
+  // (read from idx_invoices_history); otherwise both halves read covering
+  // indexes (idx_invoices_history, idx_invoice_items_profit) or the filters'.
+  const std::string profit = std::string("SELECT TOTAL(") + kLineProfit + ") FROM invoice_items ii WHERE " +
+                             kNotBillTax + " AND ii.invoice_id IN ";
   auto st = db_.prepare(
-      "WITH m AS MATERIALIZED (SELECT i.id, i.total_amount, i.paid_amount, i.balance_amount FROM invoices i" +
-      c.where + ") SELECT COUNT(*), TOTAL(m.total_amount), TOTAL(m.paid_amount), TOTAL(m.balance_amount),"
-      " (SELECT TOTAL(" + kLineProfit + ") FROM m JOIN invoice_items ii ON ii.invoice_id = m.id WHERE " +
-      kNotBillTax + ") FROM m");
+      c.searched
+          ? "WITH m AS MATERIALIZED (SELECT i.id, i.total_amount, i.paid_amount, i.balance_amount FROM invoices i" +
+                c.where +
+                ") SELECT COUNT(*), TOTAL(m.total_amount), TOTAL(m.paid_amount), TOTAL(m.balance_amount), (" +
+                profit + "(SELECT id FROM m)) FROM m"
+          : "SELECT a.n, a.sale, a.received, a.pending, (" + profit + "(SELECT i.id FROM invoices i" + c.where +
+                ")) FROM (SELECT COUNT(*) AS n, TOTAL(i.total_amount) AS sale, TOTAL(i.paid_amount) AS received,"
+                " TOTAL(i.balance_amount) AS pending FROM invoices i" +
+                c.where + ") a");
   st.bindAll(c.values);
   st.step();
   InvoiceSummary out;

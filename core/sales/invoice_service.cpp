@@ -1,13 +1,10 @@
 #include "core/sales/invoice_service.h"
 
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <set>
 #include <cstdio>
@@ -597,11 +594,14 @@ PackageSaved InvoiceService::savePackage(const PackageRequest& request) {
     lines.push_back(resolve(db_, line, stamp));
     figureLines.push_back({line.qty, line.price, line.tax, line.discount, line.isReturn, line.isReplace});
   }
+  // A package keeps its lines, not the bill's discount and tax: its total is
+  // what its lines come to when put back into a cart, as every later change
+  // of its lines recomputes it.
   const Figures figures = computeFigures(figureLines, {0, request.discount, request.discountType, request.finalTax});
   const Id id = db_.execute(
                        "INSERT INTO packages (uuid, package_name, customer_id, customer_name, total_amount, notes,"
                        " is_synced) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0)",
-                       {newUuid(), name, request.customerId.value_or(0), customerName, figures.netTotal,
+                       {newUuid(), name, request.customerId.value_or(0), customerName, figures.grossTotal,
                         "Saved at " + localNowText()})
                     .lastInsertId;
   auto item = db_.prepare(
@@ -616,7 +616,7 @@ PackageSaved InvoiceService::savePackage(const PackageRequest& request) {
     item.reset();
   }
   tx.commit();
-  return {id, figures.netTotal};
+  return {id, figures.grossTotal};
 }
 
 PackagePage InvoiceService::packages(const std::string& rawSearch, int page, int pageSize) {

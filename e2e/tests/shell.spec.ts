@@ -112,7 +112,8 @@ test.describe('start menu', () => {
         ],
       ],
       ['Invoicing', [['Point Of Sale', '/login'], ['Invoice History', '/invoices'], ['Running Services', '/processing-invoices']]],
-      ['Users Management', [['Parties', '/parties'], ['Users Records', '/user-search']]],
+      // The party directory is behind the login.
+      ['Users Management', [['Parties', '/login'], ['Users Records', '/user-search']]],
     ];
     await openProgram(page);
     for (const [entry, submenu] of tree) {
@@ -196,8 +197,9 @@ test.describe('quick buttons', () => {
     await page.getByRole('button', { name: 'Payments / Receipts' }).click();
     await expect(page).toHaveURL(`${app.origin}/quick-payment`);
     await page.goBack();
+    // The party directory asks for a login first.
     await page.getByRole('button', { name: 'Users', exact: true }).click();
-    await expect(page).toHaveURL(`${app.origin}/parties`);
+    await expect(page).toHaveURL(`${app.origin}/login`);
     await page.goBack();
 
     // The point of sale is behind the login.

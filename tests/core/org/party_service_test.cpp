@@ -10,6 +10,7 @@
 #include "db/migrations.h"
 #include "ipc/router.h"
 #include "platform/store.h"
+#include "support/command_failure.h"
 #include "support/temp_dir.h"
 
 namespace tradevane::org {
@@ -290,6 +291,29 @@ TEST_F(PartyServiceTest, CommandsUseTheRememberedActiveBranch) {
   EXPECT_EQ(count("SELECT branch_id FROM users WHERE id = ?1", {saved.at("id").get<std::int64_t>()}), 3);
   EXPECT_EQ(router.call("parties.list", ipc::Json::object()).at("total"), 1);
   EXPECT_EQ(router.call("parties.list", ipc::Json{{"branchId", 1}}).at("total"), 0);
+}
+
+// Pages send the offset they are at, the first page included.
+TEST_F(PartyServiceTest, ListCommandsTakeTheFirstPageAndRefuseANegativeOffset) {
+  platform::StoreService stores(dir_.path() / "data");
+  ipc::Router router;
+  registerPartyCommands(router, databases_, &stores);
+  registerAuditCommands(router, databases_);
+  for (const char* name : {"Ana", "Bilal"}) {
+    router.call("parties.saveGroup", ipc::Json{{"group", {{"name", name}, {"company_id", "customer"}}}});
+    router.call("parties.save", ipc::Json{{"party", {{"name", name}, {"email", std::string(name) + "@x.pk"},
+                                                      {"types", {"customer"}}}}});
+  }
+  for (const char* command : {"parties.list", "parties.groups", "audit.list"}) {
+    SCOPED_TRACE(command);
+    const ipc::Json first = router.call(command, ipc::Json{{"limit", 1}, {"offset", 0}});
+    const ipc::Json second = router.call(command, ipc::Json{{"limit", 1}, {"offset", 1}});
+    ASSERT_EQ(first.at("rows").size(), 1u);
+    ASSERT_EQ(second.at("rows").size(), 1u);
+    EXPECT_GT(first.at("rows")[0].at("id"), second.at("rows")[0].at("id"));  // newest first
+    EXPECT_EQ(test::failureOf(router, command, ipc::Json{{"offset", -1}}),
+              std::make_pair(400, std::string("offset must not be negative")));
+  }
 }
 
 }  // namespace

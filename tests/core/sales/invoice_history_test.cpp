@@ -141,6 +141,7 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
   const Id b = addInvoice("MB00002", "2026-03-02", "partial", 200, 50);        // walk-in
   const Id c = addInvoice("NB00003", "2026-03-03", "unpaid", 300, 0, 61, kNorth);
   const Id d = addInvoice("MB00004", "2026-03-04", "processing", 400, 0, 62);  // a customer without a name
+  addInvoice("MB00005", "2026-03-05", "hold", 0, 0, 999);                      // a customer deleted since
   addLine(a, teaProduct_, 2, 50, 30);                                          // profit 40
   addLine(b, teaProduct_, 4, 50, 45);                                          // profit 20
   addLine(c, teaProduct_, 3, 100, 90);                                         // profit 30
@@ -152,15 +153,15 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
     std::vector<std::string> expected;  // newest first
   };
   const Case cases[] = {
-      {"nothing", Json::object(), {"MB00004", "NB00003", "MB00002", "MB00001"}},
-      {"walk-in, with or without a customer row", {{"search", "WALK"}}, {"MB00004", "MB00002"}},
+      {"nothing", Json::object(), {"MB00005", "MB00004", "NB00003", "MB00002", "MB00001"}},
+      {"walk-in: no customer, a blank name, a deleted one", {{"search", "WALK"}}, {"MB00005", "MB00004", "MB00002"}},
       {"customer name, any case", {{"search", "ali"}}, {"MB00001"}},
       {"number", {{"search", "nb0"}}, {"NB00003"}},
       {"wildcards typed are literal", {{"search", "%"}}, {}},
       {"to date equal to the invoice's date keeps it", {{"to", "2026-03-02"}}, {"MB00002", "MB00001"}},
-      {"from date after it drops it", {{"from", "2026-03-03"}}, {"MB00004", "NB00003"}},
+      {"from date after it drops it", {{"from", "2026-03-03"}, {"to", "2026-03-04"}}, {"MB00004", "NB00003"}},
       {"status, any case", {{"status", "PAID"}}, {"MB00001"}},
-      {"status all", {{"status", "all"}, {"branchId", kMain}}, {"MB00004", "MB00002", "MB00001"}},
+      {"status all", {{"status", "all"}, {"branchId", kMain}}, {"MB00005", "MB00004", "MB00002", "MB00001"}},
       {"route id beats every other filter", {{"id", b}, {"status", "paid"}, {"search", "zzz"}}, {"MB00002"}},
       {"older customer filter", {{"customer", "sara"}}, {"NB00003"}},
   };
@@ -171,11 +172,14 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
   }
 
   // A page of one still counts and sums every match.
-  const Json page = call("invoice.list", {{"search", "MB"}, {"pageSize", 1}, {"page", 1}});
+  const Json page = call("invoice.list", {{"search", "MB"}, {"pageSize", 1}, {"page", 2}});
   EXPECT_EQ(numbers(page), (std::vector<std::string>{"MB00002"}));
-  EXPECT_EQ(page["total"], 3);
+  EXPECT_EQ(page["total"], 4);
+  const Json past = call("invoice.list", {{"search", "MB"}, {"pageSize", 1}, {"page", 5}});
+  EXPECT_TRUE(past["rows"].empty());
+  EXPECT_EQ(past["total"], 4);  // a page past the end still counts
   EXPECT_EQ(call("invoice.summary", {{"search", "MB"}, {"pageSize", 1}}),
-            Json::parse(R"({"count":3,"saleAmount":700.0,"cashReceived":150.0,"pendingBalance":550.0,)"
+            Json::parse(R"({"count":4,"saleAmount":700.0,"cashReceived":150.0,"pendingBalance":550.0,)"
                         R"("netProfit":460.0})"));
 
   EXPECT_EQ(failure("invoice.list", {{"from", "2026-02-30"}}).first, 400);

@@ -485,7 +485,8 @@ TEST_F(SalesTest, PackagesKeepTheirLinesAndGiveRealOnHand) {
   p.cart = {line(tea_, 2, 100, 5, 10), customEntry("Cups", 4, 2.5)};
   p.discount = 10;
   const PackageSaved saved = invoices().savePackage(p);
-  EXPECT_DOUBLE_EQ(saved.totalAmount, 179.1);  // (189 + 10) less 10 %
+  // 189 + 10: the bill's 10 % stays with the bill, it is not kept with the package.
+  EXPECT_DOUBLE_EQ(saved.totalAmount, 199);
   const PackagePage list = invoices().packages("party", 0, 50);
   ASSERT_EQ(list.total, 1);
   EXPECT_EQ(list.rows[0].package_name, "Tea party");

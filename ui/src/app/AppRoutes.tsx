@@ -11,6 +11,10 @@ import InvoicesPage from '../sales/history/InvoicesPage';
 import ProcessingInvoices from '../sales/history/ProcessingInvoices';
 import PackagesManagerPage from '../sales/packages/PackagesManagerPage';
 import DesktopLayout from '../shell/DesktopLayout';
+import UserManagement from '../org/parties/UserManagement';
+import Roles from '../org/roles/Roles';
+import Permissions from '../org/roles/Permissions';
+import UserAccessLog from '../org/access/UserAccessLog';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -57,6 +61,38 @@ export function AppRoutes() {
         <Route path="/branch" element={<BranchPage />} />
         <Route path="/admin-company" element={<AdminCompany />} />
         <Route path="/admin-branch" element={<AdminBranch />} />
+        <Route
+          path="/parties"
+          element={
+            <ProtectedRoute>
+              <UserManagement />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/role"
+          element={
+            <ProtectedRoute>
+              <Roles />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/permissions"
+          element={
+            <ProtectedRoute>
+              <Permissions />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/user-access-log"
+          element={
+            <ProtectedRoute>
+              <UserAccessLog />
+            </ProtectedRoute>
+          }
+        />
         <Route
           path="/pos"
           element={

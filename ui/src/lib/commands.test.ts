@@ -99,6 +99,8 @@ describe('readCommandNames', () => {
     'parties.list': true,
     'parties.save': true,
     'parties.saveGroup': true,
+    'pos.counts': true,
+    'pos.search': true,
     'sql.close': true,
     'sql.execute': true,
     'sql.load': true,

@@ -484,6 +484,57 @@ export interface PackageItem {
   maxStock: number | null;
 }
 
+// ---- point of sale product panel ----------------------------------------------
+
+export type PosTab = 'product' | 'service' | 'package';
+
+export interface PosProduct {
+  id: number;
+  name: string;
+  type: string;
+  unit_name: string;
+}
+
+// An SKU (or a package) as the product panel offers it; its fields are those
+// a cart line is made from.
+export interface PosEntry {
+  id: number;
+  product_id: number | null;
+  sku: string;
+  variant_label: string;
+  displayName: string;
+  sale_price: number;
+  cost_price: number;
+  purchase_price: number;
+  tax_percent: number;
+  discount_percent: number;
+  unit_name: string;
+  stock_qty: number;
+  cleanSku: string;
+  isPackage: boolean;
+  parentProduct: PosProduct | null;
+}
+
+export interface PosSearchArgs {
+  tab: PosTab;
+  text: string;
+  branchId: number | null;
+  limit?: number;
+}
+
+export interface PosSearchResult {
+  entries: PosEntry[];
+  more: boolean;
+  exact: PosEntry | null;
+  exactIsPrefix: boolean;
+}
+
+export interface PosCounts {
+  product: number;
+  service: number;
+  package: number;
+}
+
 // ---- invoice history, running services, packages ------------------------------
 
 // The history's filter. id: only that invoice, whatever the rest says.
@@ -790,6 +841,8 @@ export interface CommandMap {
   };
   'parties.save': { args: { party: PartyInput; branchId?: number | null }; result: { id: number } };
   'parties.saveGroup': { args: { group: PartyGroup }; result: { id: number } };
+  'pos.counts': { args: NoArgs; result: PosCounts };
+  'pos.search': { args: PosSearchArgs; result: PosSearchResult };
   'sql.close': { args: { db?: string | null }; result: boolean };
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };

@@ -1,6 +1,7 @@
 import {
   call,
   type ArgsOf,
+  type JsonValue,
   type AuditEntry,
   type Branch,
   type Company,
@@ -16,6 +17,7 @@ import {
   type Session,
   type TableDump,
 } from '../lib/commands';
+import type { Role } from './roles/roleRules';
 
 // The session, the company and its branches, and the branch the user works in.
 
@@ -103,4 +105,23 @@ export function addQuickCustomer(customer: QuickCustomer, branchId?: number | nu
 // Newest first; search matches user or action ignoring case, or the address as typed.
 export function listAuditLog(search = '', limit = 50, offset = 0): Promise<Page<AuditEntry>> {
   return call('audit.list', { search, limit, offset });
+}
+
+// ---- roles and permissions ------------------------------------------------------
+
+// Roles and their permission keys live in a store beside settings.json, so
+// the database is untouched. null: no list has been saved yet.
+const ROLES_STORE = 'roles.json';
+const ROLES_KEY = 'roles';
+
+export async function readStoredRoles(): Promise<JsonValue> {
+  await call('store.load', { path: ROLES_STORE });
+  return call('store.get', { path: ROLES_STORE, key: ROLES_KEY });
+}
+
+export async function writeStoredRoles(roles: readonly Role[]): Promise<void> {
+  await call('store.load', { path: ROLES_STORE });
+  // A role is plain JSON: texts, numbers, flags and a list of texts.
+  await call('store.set', { path: ROLES_STORE, key: ROLES_KEY, value: roles as unknown as JsonValue });
+  await call('store.save', { path: ROLES_STORE });
 }

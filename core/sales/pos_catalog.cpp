@@ -1,0 +1,262 @@
+#include "core/sales/pos_catalog.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/decimal.h"
+#include "common/text.h"
+#include "db/database.h"
+
+namespace tradevane::sales {
+
+namespace {
+
+// The tables an offered SKU is made of. Any write to them bumps the
+// connection's generation, and the next search rebuilds the index.
+constexpr const char* kWatched[] = {"products", "product_skus", "sku_variant_map", "attribute_options", "units"};
+constexpr const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+
+void installWatch(db::Database& db) {
+  std::string script =
+      "CREATE TEMP TABLE IF NOT EXISTS pos_catalog_generation (n INTEGER NOT NULL);\n"
+      "INSERT INTO temp.pos_catalog_generation (n)"
+      " SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.pos_catalog_generation);\n";
+  for (const char* table : kWatched) {
+    for (const char* event : kEvents) {
+      script += std::string("CREATE TEMP TRIGGER IF NOT EXISTS pos_catalog_") + table + "_" + event + " AFTER " +
+                event + " ON main." + table + " BEGIN UPDATE pos_catalog_generation SET n = n + 1; END;\n";
+    }
+  }
+  db.executeScript(script);
+}
+
+std::optional<std::int64_t> generationOf(db::Database& db) {
+  try {
+    return db.queryInt("SELECT n FROM temp.pos_catalog_generation");
+  } catch (const std::exception&) {
+    return std::nullopt;  // not installed on this connection (or dropped from the console)
+  }
+}
+
+std::string cleanCode(std::string_view code) { return text::lowerAscii(text::trim(code)); }
+
+std::string likeContains(const std::string& needle) {
+  std::string out = "%";
+  for (char ch : needle) {
+    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "%";
+}
+
+std::string upperFirst8(const std::string& uuid) {
+  return text::upperAscii(uuid.substr(0, std::min<std::size_t>(8, uuid.size())));
+}
+
+}  // namespace
+
+// One tab of offered SKUs, in the panel's order: products newest first, each
+// product's SKUs in the order they were made.
+struct TabIndex {
+  std::vector<PosEntry> entries;
+  std::vector<std::string> searchText;                        // per entry, lower case
+  std::unordered_map<std::string, std::size_t> byCode;        // clean code -> first entry
+  std::vector<std::pair<std::string, std::size_t>> codes;     // sorted, for the prefix question
+};
+
+struct PosCatalog::Index {
+  TabIndex product;
+  TabIndex service;
+};
+
+PosCatalog::PosCatalog() = default;
+PosCatalog::~PosCatalog() = default;
+
+std::int64_t PosCatalog::builds() const {
+  std::lock_guard lock(mutex_);
+  return builds_;
+}
+
+namespace {
+
+void buildTabs(db::Database& db, TabIndex& product, TabIndex& service) {
+  std::unordered_map<Id, std::string> labels;
+  {
+    auto st = db.prepare(
+        "SELECT m.sku_id, o.value FROM sku_variant_map m JOIN attribute_options o ON o.id = m.option_id"
+        " ORDER BY m.sku_id, o.attribute_id, m.option_id");
+    while (st.step()) {
+      auto value = st.getOptText(1);
+      if (!value) continue;
+      std::string& label = labels[st.getInt(0)];
+      if (!label.empty()) label += " / ";
+      label += *value;
+    }
+  }
+  // A product without SKU has nothing to sell: it is not offered (its id is
+  // no SKU id). Digital products are sold elsewhere.
+  auto st = db.prepare(
+      "SELECT p.id, COALESCE(p.name, ''), COALESCE(p.type, 'stockable'), COALESCE(u.name, ''),"
+      "       s.id, COALESCE(s.sku, ''), COALESCE(s.sale_price, 0), COALESCE(s.cost_price, 0),"
+      "       COALESCE(s.tax_percent, 0), COALESCE(s.discount_percent, 0)"
+      " FROM products p JOIN product_skus s ON s.product_id = p.id LEFT JOIN units u ON u.id = p.unit_id"
+      " WHERE p.deleted_at IS NULL AND COALESCE(p.type, 'stockable') IN ('stockable', 'service')"
+      " ORDER BY p.id DESC, s.id ASC");
+  while (st.step()) {
+    PosEntry e;
+    PosProduct parent{st.getInt(0), st.getText(1), st.getText(2), st.getText(3)};
+    e.id = st.getInt(4);
+    e.product_id = parent.id;
+    e.sku = st.getText(5);
+    if (auto label = labels.find(e.id); label != labels.end()) e.variant_label = label->second;
+    e.displayName = e.variant_label.empty() ? parent.name : parent.name + " (" + e.variant_label + ")";
+    e.sale_price = st.getDouble(6);
+    e.cost_price = st.getDouble(7);
+    e.purchase_price = e.cost_price;
+    e.tax_percent = st.getDouble(8);
+    e.discount_percent = st.getDouble(9);
+    e.unit_name = parent.unit_name;
+    e.cleanSku = cleanCode(e.sku);
+    TabIndex& tab = parent.type == "service" ? service : product;
+    tab.searchText.push_back(text::lowerAscii(parent.name + " " + e.sku + " " + e.variant_label));
+    tab.byCode.emplace(e.cleanSku, tab.entries.size());
+    tab.codes.emplace_back(e.cleanSku, tab.entries.size());
+    e.parentProduct = std::move(parent);
+    tab.entries.push_back(std::move(e));
+  }
+  for (TabIndex* tab : {&product, &service}) std::sort(tab->codes.begin(), tab->codes.end());
+}
+
+double stockAt(db::Database& db, Id skuId, std::optional<Id> branchId) {
+  if (!branchId) return 0;
+  // Summed from the ledger index (branch, SKU, ...) alone.
+  auto st = db.prepare("SELECT TOTAL(quantity) FROM stock_transactions WHERE branch_id = ?1 AND sku_id = ?2");
+  st.bindValues(*branchId, skuId);
+  st.step();
+  return cleanDecimal(st.getDouble(0));
+}
+
+PosEntry packageEntry(db::Statement& st) {
+  PosEntry e;
+  e.id = st.getInt(0);
+  const auto uuid = st.getOptText(1).value_or("");
+  e.sku = uuid.empty() ? "PKG-" + std::to_string(e.id) : upperFirst8(uuid);
+  e.displayName = st.getOptText(2).value_or("");
+  e.sale_price = st.getOptDouble(3).value_or(0);
+  e.cleanSku = "pkg-" + std::to_string(e.id);
+  e.isPackage = true;
+  return e;
+}
+
+// "pkg-<digits>": the id a package's clean code names.
+std::optional<std::string> packageDigits(const std::string& needle) {
+  constexpr std::string_view prefix = "pkg-";
+  if (needle.size() <= prefix.size() || needle.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  std::string digits = needle.substr(prefix.size());
+  if (digits.size() > 18 || digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return std::nullopt;
+  }
+  return digits;
+}
+
+void searchPackages(db::Database& db, const std::string& needle, int limit, PosSearchResult& out) {
+  auto st = db.prepare(
+      "SELECT id, uuid, package_name, total_amount FROM packages"
+      " WHERE lower(COALESCE(package_name, '') || ' ' || COALESCE(customer_name, '')) LIKE ?1 ESCAPE '\\'"
+      " ORDER BY id DESC LIMIT ?2");
+  st.bindValues(likeContains(needle), limit + 1);
+  while (st.step()) {
+    if (static_cast<int>(out.entries.size()) == limit) {
+      out.more = true;
+      break;
+    }
+    out.entries.push_back(packageEntry(st));
+  }
+  if (auto digits = packageDigits(needle)) {
+    auto exact = db.prepare("SELECT id, uuid, package_name, total_amount FROM packages WHERE id = ?1");
+    exact.bindValues(static_cast<Id>(std::stoll(*digits)));
+    if (exact.step()) {
+      out.exact = packageEntry(exact);
+      out.exactIsPrefix = db.queryInt("SELECT 1 FROM packages WHERE id <> ?1 AND CAST(id AS TEXT) LIKE ?2 LIMIT 1",
+                                      {out.exact->id, *digits + "%"})
+                              .has_value();
+    }
+  }
+}
+
+}  // namespace
+
+const PosCatalog::Index& PosCatalog::current(const std::shared_ptr<db::Database>& db) {
+  const bool sameConnection = !builtFor_.expired() && builtFor_.lock() == db;
+  auto generation = generationOf(*db);
+  if (!generation) {
+    installWatch(*db);
+    generation = generationOf(*db);
+  }
+  if (!index_ || !sameConnection || generation != generation_) {
+    auto fresh = std::make_unique<Index>();
+    {
+      auto hold = db->hold();
+      buildTabs(*db, fresh->product, fresh->service);
+    }
+    index_ = std::move(fresh);
+    builtFor_ = db;
+    generation_ = generation.value_or(-1);
+    ++builds_;
+  }
+  return *index_;
+}
+
+PosSearchResult PosCatalog::search(const std::shared_ptr<db::Database>& db, const PosSearch& request) {
+  const std::string needle = cleanCode(request.text);
+  std::lock_guard lock(mutex_);
+  PosSearchResult out;
+  if (request.tab == PosTab::Package) {
+    if (!needle.empty()) searchPackages(*db, needle, request.limit, out);
+    return out;
+  }
+  const Index& index = current(db);
+  const TabIndex& tab = request.tab == PosTab::Service ? index.service : index.product;
+  const bool stocked = request.tab == PosTab::Product;
+  auto withStock = [&](PosEntry e) {
+    if (stocked) e.stock_qty = stockAt(*db, e.id, request.branchId);
+    return e;
+  };
+  if (needle.empty()) return out;
+
+  for (std::size_t i = 0; i < tab.entries.size(); ++i) {
+    if (tab.searchText[i].find(needle) == std::string::npos) continue;
+    if (static_cast<int>(out.entries.size()) == request.limit) {
+      out.more = true;
+      break;
+    }
+    out.entries.push_back(withStock(tab.entries[i]));
+  }
+  if (auto hit = tab.byCode.find(needle); hit != tab.byCode.end()) {
+    out.exact = withStock(tab.entries[hit->second]);
+    // Codes sharing the text as their beginning sit right after it in order;
+    // a second one (longer, or the same code on another SKU) makes the scan
+    // wait for Enter or a pause.
+    auto from = std::lower_bound(tab.codes.begin(), tab.codes.end(), std::make_pair(needle, std::size_t{0}));
+    int sharing = 0;
+    for (auto it = from; it != tab.codes.end() && it->first.compare(0, needle.size(), needle) == 0; ++it) {
+      if (++sharing > 1) break;
+    }
+    out.exactIsPrefix = sharing > 1;
+  }
+  return out;
+}
+
+PosCounts PosCatalog::counts(const std::shared_ptr<db::Database>& db) {
+  std::lock_guard lock(mutex_);
+  const Index& index = current(db);
+  PosCounts out;
+  out.product = static_cast<std::int64_t>(index.product.entries.size());
+  out.service = static_cast<std::int64_t>(index.service.entries.size());
+  out.package = db->queryInt("SELECT COUNT(*) FROM packages").value_or(0);
+  return out;
+}
+
+}  // namespace tradevane::sales

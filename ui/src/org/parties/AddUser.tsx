@@ -1,0 +1,94 @@
+import { useState, type FormEvent } from 'react';
+import { addQuickCustomer } from '../api';
+import PartyModal from './PartyModal';
+import { addedCustomer, customerSaveError, type AddedCustomer } from './partyRules';
+
+export type { AddedCustomer };
+
+interface AddUserProps {
+  show: boolean;
+  onHide: () => void;
+  onUserAdded: (customer: AddedCustomer) => void;
+  defaultName?: string;
+  // The point of sale's branch; absent or null files the customer under the active branch.
+  branchId?: number | null;
+}
+
+const emptyForm = { name: '', email: '', phone: '', city: '', address: '' };
+
+// The point of sale's quick customer form: one customer row and its
+// "customer" type, written together by the program. Drawn afresh each time it
+// opens, so it starts empty but for the name typed at the point of sale.
+export default function AddUser(props: AddUserProps) {
+  if (!props.show) return null;
+  return <QuickCustomerForm {...props} />;
+}
+
+function QuickCustomerForm({ onHide, onUserAdded, defaultName, branchId }: AddUserProps) {
+  const [form, setForm] = useState({ ...emptyForm, name: defaultName ?? '' });
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState('');
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    setError('');
+    try {
+      const stored = await addQuickCustomer(
+        { name: form.name, email: form.email, phone: form.phone, city: form.city, address: form.address },
+        branchId ?? null,
+      );
+      onUserAdded(addedCustomer(stored));
+      onHide();
+    } catch (e) {
+      console.error('Failed to save customer:', e);
+      setError(customerSaveError(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const field = (key: keyof typeof emptyForm, label: string, type = 'text') => (
+    <div className={key === 'address' ? 'tv-party-wide' : undefined}>
+      <label htmlFor={`add-user-${key}`} className="tv-party-label">
+        {label}
+      </label>
+      <input
+        id={`add-user-${key}`}
+        type={type}
+        className="tv-party-input"
+        required={key === 'name'}
+        value={form[key]}
+        onChange={(e) => setForm({ ...form, [key]: e.target.value })}
+      />
+    </div>
+  );
+
+  return (
+    <PartyModal title="Add New Customer" size="lg">
+      <form onSubmit={(e) => void submit(e)}>
+        {error && (
+          <p role="alert" className="tv-party-form-error">
+            {error}
+          </p>
+        )}
+        <div className="tv-party-grid">
+          {field('name', 'Name *')}
+          {field('email', 'Email', 'email')}
+          {field('phone', 'Phone')}
+          {field('city', 'City')}
+          {field('address', 'Address')}
+        </div>
+        <div className="tv-party-buttons">
+          <button type="button" className="tv-party-button" onClick={onHide} disabled={saving}>
+            Cancel
+          </button>
+          <button type="submit" className="tv-party-button is-accent" disabled={saving}>
+            {saving ? 'Saving...' : 'Save Customer'}
+          </button>
+        </div>
+      </form>
+    </PartyModal>
+  );
+}

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -34,12 +35,23 @@ struct Shop {
   Shop() {
     dir = std::filesystem::temp_directory_path() / ("tradevane-pos-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    // TRADEVANE_BENCH_SHOP names a demo pos.db built earlier: a copy of it is
+    // used instead of building one, which takes minutes.
+    const char* prebuilt = std::getenv("TRADEVANE_BENCH_SHOP");
+    if (prebuilt && *prebuilt) std::filesystem::copy_file(prebuilt, dir / "pos.db");
     databases = std::make_unique<tradevane::db::DatabaseService>(dir);
     databases->registerMigrations(tradevane::db::kPosDb, tradevane::db::posMigrations());
     databases->registerIndexes(tradevane::db::kPosDb, tradevane::db::posIndexes());
-    tradevane::demo::ShopSize size;
-    size.invoices = 1000;  // the panel reads the catalogue and the ledger, not the invoices
-    const auto built = tradevane::demo::buildShop(*databases->get(), size);
+    tradevane::demo::ShopSummary built;
+    if (prebuilt && *prebuilt) {
+      auto& db = *databases->get();
+      built.skus = db.queryInt("SELECT COUNT(*) FROM product_skus").value_or(0);
+      built.ledgerRows = db.queryInt("SELECT COUNT(*) FROM stock_transactions").value_or(0);
+    } else {
+      tradevane::demo::ShopSize size;
+      size.invoices = 1000;  // the panel reads the catalogue and the ledger, not the invoices
+      built = tradevane::demo::buildShop(*databases->get(), size);
+    }
     description = std::to_string(built.skus / 1000) + "k SKUs, " + std::to_string(built.ledgerRows / 1000) +
                   "k ledger rows";
     context = std::make_unique<tradevane::core::CoreContext>(tradevane::core::CoreContext{*databases});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/decimal.h"
 #include "common/text.h"
@@ -56,15 +57,27 @@ std::string upperFirst8(const std::string& uuid) {
 }  // namespace
 
 // One tab of offered SKUs, in the panel's order: products newest first, each
-// product's SKUs in the order they were made.
+// product's SKUs in the order they were made. Kept compact (one text buffer
+// for the search, short codes in place) so that 100,000 SKUs build in a
+// fraction of a second and a search is one pass over one buffer.
+struct OfferedSku {
+  Id id = 0;
+  std::uint32_t product = 0;  // index into PosCatalog::Index::products
+  std::string sku;
+  std::string cleanSku;
+  std::string variantLabel;
+  double salePrice = 0, costPrice = 0, taxPercent = 0, discountPercent = 0;
+};
+
 struct TabIndex {
-  std::vector<PosEntry> entries;
-  std::vector<std::string> searchText;                        // per entry, lower case
-  std::unordered_map<std::string, std::size_t> byCode;        // clean code -> first entry
-  std::vector<std::pair<std::string, std::size_t>> codes;     // sorted, for the prefix question
+  std::vector<OfferedSku> entries;
+  std::string haystack;              // every entry's search text, each followed by a NUL
+  std::vector<std::uint32_t> starts; // where each entry's text begins in the haystack
+  std::vector<std::uint32_t> byCode; // entries sorted by clean code, then panel order
 };
 
 struct PosCatalog::Index {
+  std::vector<PosProduct> products;
   TabIndex product;
   TabIndex service;
 };
@@ -79,7 +92,7 @@ std::int64_t PosCatalog::builds() const {
 
 namespace {
 
-void buildTabs(db::Database& db, TabIndex& product, TabIndex& service) {
+void buildTabs(db::Database& db, std::vector<PosProduct>& products, TabIndex& product, TabIndex& service) {
   std::unordered_map<Id, std::string> labels;
   {
     auto st = db.prepare(
@@ -102,29 +115,56 @@ void buildTabs(db::Database& db, TabIndex& product, TabIndex& service) {
       " FROM products p JOIN product_skus s ON s.product_id = p.id LEFT JOIN units u ON u.id = p.unit_id"
       " WHERE p.deleted_at IS NULL AND COALESCE(p.type, 'stockable') IN ('stockable', 'service')"
       " ORDER BY p.id DESC, s.id ASC");
+  std::string searchText;
   while (st.step()) {
-    PosEntry e;
-    PosProduct parent{st.getInt(0), st.getText(1), st.getText(2), st.getText(3)};
+    const Id productId = st.getInt(0);
+    if (products.empty() || products.back().id != productId) {
+      products.push_back({productId, st.getText(1), st.getText(2), st.getText(3)});
+    }
+    const PosProduct& parent = products.back();
+    OfferedSku e;
     e.id = st.getInt(4);
-    e.product_id = parent.id;
+    e.product = static_cast<std::uint32_t>(products.size() - 1);
     e.sku = st.getText(5);
-    if (auto label = labels.find(e.id); label != labels.end()) e.variant_label = label->second;
-    e.displayName = e.variant_label.empty() ? parent.name : parent.name + " (" + e.variant_label + ")";
-    e.sale_price = st.getDouble(6);
-    e.cost_price = st.getDouble(7);
-    e.purchase_price = e.cost_price;
-    e.tax_percent = st.getDouble(8);
-    e.discount_percent = st.getDouble(9);
-    e.unit_name = parent.unit_name;
     e.cleanSku = cleanCode(e.sku);
+    if (auto label = labels.find(e.id); label != labels.end()) e.variantLabel = std::move(label->second);
+    e.salePrice = st.getDouble(6);
+    e.costPrice = st.getDouble(7);
+    e.taxPercent = st.getDouble(8);
+    e.discountPercent = st.getDouble(9);
+
     TabIndex& tab = parent.type == "service" ? service : product;
-    tab.searchText.push_back(text::lowerAscii(parent.name + " " + e.sku + " " + e.variant_label));
-    tab.byCode.emplace(e.cleanSku, tab.entries.size());
-    tab.codes.emplace_back(e.cleanSku, tab.entries.size());
-    e.parentProduct = std::move(parent);
+    tab.starts.push_back(static_cast<std::uint32_t>(tab.haystack.size()));
+    searchText.assign(parent.name).append(" ").append(e.sku).append(" ").append(e.variantLabel);
+    tab.haystack += text::lowerAscii(searchText);
+    tab.haystack.push_back('\0');
     tab.entries.push_back(std::move(e));
   }
-  for (TabIndex* tab : {&product, &service}) std::sort(tab->codes.begin(), tab->codes.end());
+  for (TabIndex* tab : {&product, &service}) {
+    tab->byCode.resize(tab->entries.size());
+    for (std::uint32_t i = 0; i < tab->byCode.size(); ++i) tab->byCode[i] = i;
+    const auto& entries = tab->entries;
+    std::stable_sort(tab->byCode.begin(), tab->byCode.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return entries[a].cleanSku < entries[b].cleanSku; });
+  }
+}
+
+PosEntry entryOf(const OfferedSku& sku, const PosProduct& parent) {
+  PosEntry e;
+  e.id = sku.id;
+  e.product_id = parent.id;
+  e.sku = sku.sku;
+  e.variant_label = sku.variantLabel;
+  e.displayName = sku.variantLabel.empty() ? parent.name : parent.name + " (" + sku.variantLabel + ")";
+  e.sale_price = sku.salePrice;
+  e.cost_price = sku.costPrice;
+  e.purchase_price = sku.costPrice;
+  e.tax_percent = sku.taxPercent;
+  e.discount_percent = sku.discountPercent;
+  e.unit_name = parent.unit_name;
+  e.cleanSku = sku.cleanSku;
+  e.parentProduct = parent;
+  return e;
 }
 
 double stockAt(db::Database& db, Id skuId, std::optional<Id> branchId) {
@@ -199,7 +239,7 @@ const PosCatalog::Index& PosCatalog::current(const std::shared_ptr<db::Database>
     auto fresh = std::make_unique<Index>();
     {
       auto hold = db->hold();
-      buildTabs(*db, fresh->product, fresh->service);
+      buildTabs(*db, fresh->products, fresh->product, fresh->service);
     }
     index_ = std::move(fresh);
     builtFor_ = db;
@@ -220,31 +260,45 @@ PosSearchResult PosCatalog::search(const std::shared_ptr<db::Database>& db, cons
   const Index& index = current(db);
   const TabIndex& tab = request.tab == PosTab::Service ? index.service : index.product;
   const bool stocked = request.tab == PosTab::Product;
-  auto withStock = [&](PosEntry e) {
+  auto answer = [&](std::uint32_t i) {
+    PosEntry e = entryOf(tab.entries[i], index.products[tab.entries[i].product]);
     if (stocked) e.stock_qty = stockAt(*db, e.id, request.branchId);
     return e;
   };
   if (needle.empty()) return out;
 
-  for (std::size_t i = 0; i < tab.entries.size(); ++i) {
-    if (tab.searchText[i].find(needle) == std::string::npos) continue;
+  // One pass over the haystack: a hit names the entry whose text holds it;
+  // a hit running over the end of that text (into the next) is no match.
+  const std::string_view hay(tab.haystack);
+  std::size_t from = 0;
+  while ((from = hay.find(needle, from)) != std::string_view::npos) {
+    const auto entry = static_cast<std::uint32_t>(
+        std::upper_bound(tab.starts.begin(), tab.starts.end(), static_cast<std::uint32_t>(from)) - tab.starts.begin() -
+        1);
+    const std::size_t end = entry + 1 < tab.starts.size() ? tab.starts[entry + 1] - 1 : hay.size() - 1;
+    if (from + needle.size() > end) {
+      ++from;
+      continue;
+    }
     if (static_cast<int>(out.entries.size()) == request.limit) {
       out.more = true;
       break;
     }
-    out.entries.push_back(withStock(tab.entries[i]));
+    out.entries.push_back(answer(entry));
+    from = end + 1;
   }
-  if (auto hit = tab.byCode.find(needle); hit != tab.byCode.end()) {
-    out.exact = withStock(tab.entries[hit->second]);
-    // Codes sharing the text as their beginning sit right after it in order;
-    // a second one (longer, or the same code on another SKU) makes the scan
-    // wait for Enter or a pause.
-    auto from = std::lower_bound(tab.codes.begin(), tab.codes.end(), std::make_pair(needle, std::size_t{0}));
-    int sharing = 0;
-    for (auto it = from; it != tab.codes.end() && it->first.compare(0, needle.size(), needle) == 0; ++it) {
-      if (++sharing > 1) break;
-    }
-    out.exactIsPrefix = sharing > 1;
+
+  // The codes equal to the text, then those going on from it, sit together
+  // in code order; the first is the panel's first entry of that code.
+  const auto codeOf = [&](std::uint32_t i) -> const std::string& { return tab.entries[i].cleanSku; };
+  auto first = std::lower_bound(tab.byCode.begin(), tab.byCode.end(), needle,
+                                [&](std::uint32_t i, const std::string& text) { return codeOf(i) < text; });
+  if (first != tab.byCode.end() && codeOf(*first) == needle) {
+    out.exact = answer(*first);
+    // A second code starting with the text (longer, or the same code on
+    // another SKU) makes the scan wait for Enter or a pause.
+    auto next = first + 1;
+    out.exactIsPrefix = next != tab.byCode.end() && codeOf(*next).compare(0, needle.size(), needle) == 0;
   }
   return out;
 }

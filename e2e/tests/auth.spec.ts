@@ -89,7 +89,7 @@ test('a wrong password shows the error toast; the right one logs in online and l
   await expect(toast(page)).toHaveClass(/tv-toast-success/);
   await expect(page.getByRole('button', { name: 'Logging in...' })).toBeDisabled();
   await expect(page).toHaveURL(`${app.origin}/pos`);
-  await expect(page.getByText('404 Page Not Found')).toBeVisible();
+  await expect(page.getByLabel('Product search')).toBeVisible(); // the counter itself
 
   const sent = standIn.requests.at(-1)!;
   expect(sent).toMatchObject({ method: 'POST', path: '/public/api/login', contentType: 'application/json', accept: 'application/json' });
@@ -135,7 +135,7 @@ test('a restart restores the session; after log-out the offline record lets the 
   await expect(toast(page)).toHaveText('Logged in via Offline Mode (No Internet).');
   await expect(toast(page)).toHaveClass(/tv-toast-info/);
   await expect(page).toHaveURL(`${second.origin}/pos`);
-  await expect(page.getByText('404 Page Not Found')).toBeVisible();
+  await expect(page.getByLabel('Product search')).toBeVisible();
   const session = await page.evaluate(async () => (await fetch('/ipc/auth.session', { method: 'POST', body: '{}' })).json());
   expect(session).toEqual({
     authToken: 'offline_session',

@@ -10,6 +10,7 @@ import ProtectedRoute from '../org/ProtectedRoute';
 import InvoicesPage from '../sales/history/InvoicesPage';
 import ProcessingInvoices from '../sales/history/ProcessingInvoices';
 import PackagesManagerPage from '../sales/packages/PackagesManagerPage';
+import PosScreen from '../sales/pos/PosScreen';
 import DesktopLayout from '../shell/DesktopLayout';
 import UserManagement from '../org/parties/UserManagement';
 import Roles from '../org/roles/Roles';
@@ -97,7 +98,7 @@ export function AppRoutes() {
           path="/pos"
           element={
             <ProtectedRoute>
-              <NotFound />
+              <PosScreen />
             </ProtectedRoute>
           }
         />

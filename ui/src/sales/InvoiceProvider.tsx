@@ -78,9 +78,13 @@ export interface InvoiceContextValue extends Figures {
   saving: boolean;
   // The last save's answer: the POS patches its stock figures from onHand.
   lastSave: InvoiceSaveResult | null;
+  // lastSave as it is now, for a handler that awaited saveInvoice and still
+  // holds the value of its own render.
+  latestSave: () => InvoiceSaveResult | null;
   lastOnHand: OnHandPatch[];
   // Why the last save was refused, in the core's words; null after a success.
   saveError: string | null;
+  latestSaveError: () => string | null;
   // all the figures at once; each is also a key of its own
   figures: Figures;
   returnAmount: number; // the change due, as the checkout names it
@@ -164,8 +168,10 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   const [packagesTotal, setPackagesTotal] = useLatestState(0);
   const [editingInvoiceId, setEditingInvoiceId, editingRef] = useLatestState<number | null>(null);
   const [saving, setSaving] = useLatestState(false);
-  const [lastSave, setLastSave] = useLatestState<InvoiceSaveResult | null>(null);
-  const [saveError, setSaveError] = useLatestState<string | null>(null);
+  const [lastSave, setLastSave, lastSaveRef] = useLatestState<InvoiceSaveResult | null>(null);
+  const latestSave = useCallback(() => lastSaveRef.current, [lastSaveRef]);
+  const [saveError, setSaveError, saveErrorRef] = useLatestState<string | null>(null);
+  const latestSaveError = useCallback(() => saveErrorRef.current, [saveErrorRef]);
 
   const [saveFlight] = useState(() => new SingleFlight());
   const [customerSearches] = useState(() => new LatestOnly());
@@ -546,8 +552,10 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     editingInvoiceId,
     saving,
     lastSave,
+    latestSave,
     lastOnHand: lastSave?.onHand ?? [],
     saveError,
+    latestSaveError,
     setCustomer: setCustomer,
     setCustomers,
     setSearch,

@@ -1,0 +1,302 @@
+import { expect, test, type Page } from '@playwright/test';
+import { logIn, NAME, PASSWORD, useCloudSession } from '../support/cloud_session';
+import { command, seedBranch, seedProduct, select, type SeedProduct } from '../support/pos_seed';
+import type { Program } from '../support/session_app';
+
+const { dataFolder, cloud, program } = useCloudSession();
+
+const SHIRT: SeedProduct = { name: 'Shirt', code: '12345', price: 150, stock: 10 };
+const SOCKS: SeedProduct = { name: 'Socks', code: '123', price: 40, stock: 10 };
+const BELT: SeedProduct = { name: 'Belt', code: 'BELT-9', price: 500, stock: 0 };
+const FITTING: SeedProduct = { name: 'Fitting', code: 'FIT-1', price: 80, type: 'service' };
+
+// A logged-in counter over a shop with one branch and these products.
+async function openPos(page: Page, products: SeedProduct[] = [SHIRT, SOCKS, BELT, FITTING]): Promise<Program> {
+  const standIn = await cloud();
+  const app = await program(dataFolder('tradevane-e2e-pos-'), standIn);
+  await page.goto(app.launchUrl);
+  await logIn(page, NAME, PASSWORD);
+  await expect(page).toHaveURL(`${app.origin}/pos`);
+  const branchId = await seedBranch(app);
+  for (const p of products) await seedProduct(app, branchId, p);
+  await page.reload();
+  await expect(page.getByTestId('pos-company')).toContainText('Main Branch');
+  await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+  return app;
+}
+
+const search = (page: Page) => page.getByLabel('Product search');
+const lines = (page: Page) => page.getByTestId('cart-line');
+const results = (page: Page) => page.getByRole('listbox', { name: 'Search results' }).getByRole('option');
+const popup = (page: Page) => page.locator('.tv-dialog');
+
+async function scan(page: Page, code: string, enter = false) {
+  await search(page).click();
+  await page.keyboard.type(code);
+  if (enter) await page.keyboard.press('Enter');
+}
+
+async function closePopup(page: Page, text: string) {
+  await expect(popup(page).locator('.tv-dialog-message')).toHaveText(text);
+  await popup(page).getByRole('button', { name: 'OK' }).click();
+}
+
+async function walkIn(page: Page, question = 'Proceed as Walk-in sale?') {
+  const dialog = page.getByRole('alertdialog', { name: 'No Customer Selected' });
+  await expect(dialog).toContainText(question);
+  await dialog.getByRole('button', { name: 'Yes, Walk-in' }).click();
+}
+
+const lastInvoice = async (app: Program) =>
+  (await select(app, 'SELECT id, invoice_no, status, total_amount, paid_amount, balance_amount FROM invoices ORDER BY id DESC LIMIT 1'))[0];
+const invoiceCount = async (app: Program) => Number((await select(app, 'SELECT COUNT(*) AS n FROM invoices'))[0].n);
+
+test('scanning: a code goes to the cart at once unless it starts a longer code; stock 0 and unknown codes add nothing', async ({ page }) => {
+  await openPos(page);
+  await expect(page.getByTestId('pos-count')).toHaveText('Products: 3');
+
+  // 123 is the start of 12345: the scan of 12345 must not stop at Socks.
+  await scan(page, '12345');
+  await expect(lines(page)).toHaveCount(1);
+  await expect(lines(page).first()).toContainText('Shirt');
+  await expect(search(page)).toHaveValue('');
+
+  // The scanner's Enter adds the shorter code at once.
+  await scan(page, '123', true);
+  await expect(lines(page)).toHaveCount(2);
+  await expect(lines(page).nth(1)).toContainText('Socks');
+  // Typed by hand without Enter: added after the short pause.
+  await scan(page, '123');
+  await expect(lines(page).nth(1).getByLabel('Qty')).toHaveValue('2');
+
+  // Nothing on hand: refused, the text stays for the cashier to see.
+  await scan(page, 'belt-9');
+  await closePopup(page, '⚠️ Cannot add item: Stock is 0.');
+  await expect(lines(page)).toHaveCount(2);
+  await expect(search(page)).toHaveValue('belt-9');
+  await search(page).fill('');
+
+  // A service sells with nothing on hand.
+  await page.getByRole('tab', { name: 'Services' }).click();
+  await expect(page.getByTestId('pos-count')).toHaveText('Services: 1');
+  await scan(page, 'FIT-1');
+  await expect(lines(page)).toHaveCount(3);
+
+  // A code that matches nothing: the message and no line.
+  await page.getByRole('tab', { name: 'Product' }).click();
+  await scan(page, 'NO-SUCH-CODE', true);
+  await expect(page.getByText('No items found...')).toBeVisible();
+  await expect(lines(page)).toHaveCount(3);
+
+  // Search by name: rows with price and stock (newest product first), Down
+  // and Enter pick the second.
+  await search(page).fill('s');
+  await expect(results(page)).toHaveCount(2);
+  await expect(results(page).first()).toContainText('Socks');
+  await expect(results(page).first()).toContainText('Stock: 10');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
+
+  // Above stock in the quantity field: refused, the line keeps its quantity.
+  await lines(page).first().getByLabel('Qty').fill('11');
+  await closePopup(page, 'No stock!');
+  await lines(page).first().getByLabel('Qty').blur();
+  await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
+});
+
+test('cash sale with a 10 % bill discount: the panel and the stored invoice agree, a double click stores one', async ({ page }) => {
+  const app = await openPos(page);
+  await scan(page, '12345');
+  await scan(page, '12345');
+  await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
+  await page.getByLabel('Discount', { exact: true }).fill('10');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 270.00');
+
+  // Cancelling the walk-in question stores nothing and keeps the cart.
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await page.getByRole('alertdialog', { name: 'No Customer Selected' }).getByRole('button', { name: 'Cancel' }).click();
+  expect(await invoiceCount(app)).toBe(0);
+  await expect(lines(page)).toHaveCount(1);
+
+  await page.getByRole('button', { name: 'Cash' }).dblclick();
+  await walkIn(page);
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await expect(lines(page)).toHaveCount(0);
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 0.00');
+  await expect(page.getByLabel('Discount', { exact: true })).toHaveValue('0');
+
+  expect(await invoiceCount(app)).toBe(1);
+  const stored = await lastInvoice(app);
+  expect(stored).toMatchObject({ status: 'paid', paid_amount: 270, balance_amount: 0 });
+  const opened = await command<{ paidAmount: number; balanceAmount: number; lines: { qty: number }[] }>(app, 'invoice.open', { key: stored.id });
+  expect(opened.paidAmount).toBe(270);
+  expect(opened.balanceAmount).toBe(0);
+  // The stock left the branch once.
+  const [onHand] = await select(
+    app,
+    "SELECT SUM(t.quantity) AS n FROM stock_transactions t JOIN product_skus s ON s.id = t.sku_id WHERE s.sku = '12345' AND t.branch_id = 7",
+  );
+  expect(Number(onHand.n)).toBe(8);
+
+  // Ready for the next scan straight away.
+  await expect(search(page)).toBeFocused();
+});
+
+test('a customer added at the counter, then a partial and a credit sale', async ({ page }) => {
+  const app = await openPos(page);
+  const customer = page.getByLabel('Customer search');
+  await customer.fill('Bilal Traders');
+  await customer.press('Enter');
+  const form = page.getByText('Add New Customer');
+  await expect(form).toBeVisible();
+  await expect(page.locator('#add-user-name')).toHaveValue('Bilal Traders');
+  await page.locator('#add-user-phone').fill('0300-1234567');
+  await page.getByRole('button', { name: 'Save Customer' }).click();
+  await expect(form).toBeHidden();
+  await expect(customer).toHaveValue('Bilal Traders');
+  const [added] = await select(app, "SELECT id, branch_id FROM users WHERE name = 'Bilal Traders'");
+  expect(Number(added.branch_id)).toBe(7); // the active branch
+
+  // Partial: net 500 (Shirt 2 × 150 + Socks 5 × 40), 200 received.
+  await scan(page, '12345');
+  await lines(page).first().getByLabel('Qty').fill('2');
+  await scan(page, '123', true);
+  await lines(page).nth(1).getByLabel('Qty').fill('5');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 500.00');
+  await page.getByLabel('Payment Received').fill('200');
+  await expect(page.getByTestId('pos-balance')).toHaveText('Rs 300.00');
+  await page.getByRole('button', { name: 'Partial' }).click();
+  await expect(page.getByText('Partial Payment Saved')).toBeVisible();
+  expect(await lastInvoice(app)).toMatchObject({ status: 'partial', total_amount: 500, paid_amount: 200, balance_amount: 300 });
+
+  // Credit: nothing paid; the customer was reset to walk-in, so it asks.
+  await scan(page, '12345');
+  await page.getByRole('button', { name: 'Credit' }).dblclick();
+  await walkIn(page, 'Proceed as Walk-in unpaid sale?');
+  await expect(page.getByText('Saved to Customer Ledger (Credit)')).toBeVisible();
+  expect(await invoiceCount(app)).toBe(2);
+  expect(await lastInvoice(app)).toMatchObject({ status: 'unpaid', total_amount: 150, paid_amount: 0, balance_amount: 150 });
+});
+
+test('hold, then reopen by number: the held lines come back editable', async ({ page }) => {
+  const app = await openPos(page);
+  await scan(page, '12345');
+  await page.getByRole('button', { name: 'Hold' }).click();
+  await walkIn(page);
+  await expect(page.getByText('Invoice placed on Hold')).toBeVisible();
+  await expect(lines(page)).toHaveCount(0);
+  const held = await lastInvoice(app);
+  expect(held).toMatchObject({ status: 'hold', paid_amount: 0 });
+
+  // An unknown number changes nothing.
+  const open = page.getByLabel('Open invoice');
+  await open.fill('NO-SUCH-1');
+  await open.press('Enter');
+  await expect(lines(page)).toHaveCount(0);
+
+  await open.fill(String(held.invoice_no));
+  await open.press('Enter');
+  await expect(lines(page)).toHaveCount(1);
+  await expect(page.getByTestId('pos-status')).toHaveText('hold');
+  await expect(page.getByTestId('pos-invoice-number')).toHaveText(String(held.invoice_no));
+  await expect(lines(page).first().getByLabel('Qty')).toBeEnabled();
+});
+
+test('return and replacement on a paid invoice', async ({ page }) => {
+  const app = await openPos(page);
+  // The return button needs an opened invoice.
+  await page.getByRole('button', { name: 'RETURN' }).click();
+  await expect(page.getByText('Open invoice first')).toBeVisible();
+
+  await scan(page, '12345');
+  await scan(page, '12345');
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await walkIn(page);
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  const sold = await lastInvoice(app);
+
+  const open = page.getByLabel('Open invoice');
+  await open.fill(String(sold.invoice_no));
+  await open.press('Enter');
+  await expect(page.getByTestId('pos-status')).toHaveText('paid');
+  const soldLine = lines(page).first();
+  await expect(soldLine.getByLabel('Qty')).toBeDisabled();
+  await soldLine.getByRole('button', { name: 'Remove item' }).click({ force: true });
+  await expect(lines(page)).toHaveCount(1);
+
+  await page.getByRole('button', { name: 'RETURN' }).click();
+  await expect(page.getByText('Return mode started')).toBeVisible();
+  await scan(page, '12345');
+  const returned = lines(page).nth(1);
+  await expect(returned).toContainText('(Return)');
+  await expect(returned.getByLabel('Qty')).toHaveValue('-1');
+  await expect(returned.getByLabel('Qty')).toBeEnabled();
+
+  await page.getByRole('button', { name: 'RETURN' }).click();
+  await expect(page.getByText('Replacement mode started')).toBeVisible();
+  await scan(page, '123', true);
+  await expect(lines(page)).toHaveCount(3);
+  await page.getByRole('button', { name: 'REPLACE' }).click();
+  await expect(page.getByText('Return / Replacement saved')).toBeVisible();
+  await expect(page.getByRole('button', { name: 'RETURN' })).toBeVisible();
+
+  expect(await invoiceCount(app)).toBe(1);
+  const after = await command<{ status: string; totalAmount: number; lines: { qty: number; name: string }[] }>(app, 'invoice.open', { key: sold.id });
+  expect(after.status).toBe('paid');
+  expect(after.totalAmount).toBe(300 - 150 + 40);
+  expect(after.lines.map((l) => l.qty).sort()).toEqual([-1, 1, 2]);
+});
+
+test('a deal saved from the cart and put back from the Packages tab', async ({ page }) => {
+  await openPos(page);
+  await page.getByRole('button', { name: 'Deal' }).click();
+  await expect(page.getByText('Cart is empty!')).toBeVisible();
+
+  await scan(page, '12345');
+  await scan(page, '12345');
+  await scan(page, '123', true);
+  await page.getByRole('button', { name: 'Deal' }).click();
+  const prompt = page.getByRole('alertdialog', { name: 'Save as Deal' });
+  await expect(prompt.getByRole('textbox')).toHaveValue(/^DEAL-/);
+  await prompt.getByRole('textbox').fill('Order for Room 4');
+  await prompt.getByRole('button', { name: 'OK' }).click();
+  await expect(page.getByText('Deal saved successfully!')).toBeVisible();
+  await expect(lines(page)).toHaveCount(0);
+
+  await page.getByRole('tab', { name: 'Packages' }).click();
+  await expect(page.getByTestId('pos-count')).toHaveText('Packages: 1');
+  await search(page).fill('room 4');
+  await expect(results(page)).toContainText(['BUNDLE']);
+  await results(page).first().click();
+  await expect(lines(page)).toHaveCount(2);
+  await expect(lines(page).first()).toContainText('Shirt');
+  await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
+  await expect(lines(page).nth(1).getByLabel('Qty')).toHaveValue('1');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 340.00');
+});
+
+test('the area service: formula, total and the line it makes', async ({ page }) => {
+  await openPos(page);
+  await page.getByRole('button', { name: /Add Custom Item/ }).click();
+  const dialog = page.getByRole('dialog', { name: 'Custom Entry' });
+  await dialog.getByRole('button', { name: 'Area Service' }).click();
+  await dialog.getByPlaceholder('E.g. Glass Cutting').fill('Glass Cutting');
+  await dialog.getByLabel('Length').fill('2.5');
+  await dialog.getByLabel('Width').fill('4');
+  await dialog.getByLabel('Unit', { exact: true }).fill('ft²');
+  // Missing rate: nothing happens.
+  await dialog.getByRole('button', { name: 'Add to Cart' }).click();
+  await expect(dialog).toBeVisible();
+  await dialog.getByLabel('Rate/ft²').fill('100');
+  await expect(dialog.getByTestId('custom-total')).toHaveText('Rs 1,000.00');
+  await expect(dialog).toContainText('Formula Preview: Glass Cutting (2.5 × 4 = 10.00 ft² @ Rs 100)');
+  await dialog.getByRole('button', { name: 'Add to Cart' }).click();
+  await expect(dialog).toBeHidden();
+
+  const line = lines(page).first();
+  await expect(line).toContainText('Glass Cutting (2.5 × 4 = 10.00 ft² @ Rs 100/ft²)');
+  await expect(line).toContainText('ft²');
+  await expect(line.getByLabel('Price')).toHaveValue('1000');
+  await expect(line.getByLabel('Qty')).toHaveValue('1');
+});

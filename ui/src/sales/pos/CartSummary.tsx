@@ -1,0 +1,240 @@
+import { useRef, useState } from 'react';
+import { askConfirm, askText } from '../../lib/dialogs';
+import ToastAlert from '../../lib/ToastAlert';
+import { useCompany } from '../../org/CompanyProvider';
+import { useInvoice } from '../InvoiceProvider';
+import { printReceipt } from '../receipt/receipt';
+import {
+  CART_EMPTY,
+  draftReceipt,
+  paymentBefore,
+  returnButtonLabel,
+  returnStep,
+  SALE_RULES,
+  storedReceipt,
+  takeSnapshot,
+  type SaleAction,
+  type ToastType,
+} from './checkout';
+import { returnTotal } from './panel';
+import './CartSummary.css';
+
+const TOAST_MS = 3000;
+const NO_BRANCH = 'Choose the branch to sell from first.';
+
+// A number field of the panel: empty gives 0; text that is no number is not taken.
+function typedAmount(value: string): number | null {
+  if (value.trim() === '') return 0;
+  const n = Number(value);
+  return Number.isFinite(n) ? n : null;
+}
+
+const money = (n: number) => n.toFixed(2);
+
+// The checkout: the nine actions, the bill fields, the payment and the totals.
+export default function CartSummary({ onDone }: { onDone: () => void }) {
+  const inv = useInvoice();
+  const { company, branches, activeBranch } = useCompany();
+  const { figures, cart, returnStage } = inv;
+  const [saving, setSaving] = useState(false);
+  const [toast, setToast] = useState<{ message: string; type: ToastType; n: number }>({ message: '', type: 'info', n: 0 });
+  // Taken before the first wait, so a second click in the same tick is turned away.
+  const busy = useRef(false);
+
+  const say = (message: string, type: ToastType) => setToast((t) => ({ message, type, n: t.n + 1 }));
+
+  const snapshot = () =>
+    takeSnapshot(inv.cart, inv.customer, inv.isDelivery, inv.deliverDate, company, branches[0] ?? null);
+
+  // Stores the invoice and prints its receipt from what was stored.
+  const safeSave = async (label: string | null, receipt: boolean, quotation: boolean): Promise<boolean> => {
+    setSaving(true);
+    try {
+      const taken = snapshot();
+      const stored = await inv.saveInvoice(label);
+      if (!stored) {
+        const reason = inv.latestSaveError();
+        console.error('❌ Invoice save failed inside safeSave', reason ?? '');
+        // The core's own reason (a stock limit, a locked invoice) tells the
+        // cashier what to change; the cart stays as it was.
+        if (reason) say(reason, 'error');
+        return false;
+      }
+      const saved = inv.latestSave();
+      if (receipt && saved) void printReceipt(storedReceipt(taken, saved, quotation));
+      inv.setCart([]);
+      inv.setPayment(0);
+      inv.setDiscount(0);
+      inv.setFinalTax(0);
+      inv.setReturnStage('normal');
+      return true;
+    } catch (error) {
+      console.error('❌ Save failed:', error);
+      return false;
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  // One action at a time, whatever it awaits (a question, a save).
+  const guarded = async (action: () => Promise<void>) => {
+    if (busy.current) {
+      console.log('🚫 Save blocked - already saving');
+      return;
+    }
+    busy.current = true;
+    try {
+      await action();
+    } finally {
+      busy.current = false;
+    }
+  };
+
+  const sale = (action: SaleAction) =>
+    guarded(async () => {
+      const rule = SALE_RULES[action];
+      if (inv.cart.length === 0) {
+        say(CART_EMPTY, 'warning');
+        return;
+      }
+      if (!activeBranch) {
+        say(NO_BRANCH, 'warning');
+        return;
+      }
+      if (inv.customer?.id == null) {
+        const walkIn = await askConfirm(rule.walkIn, { title: 'No Customer Selected', okText: 'Yes, Walk-in' });
+        if (!walkIn) return;
+      }
+      inv.setPayment(paymentBefore(rule, inv.figures, inv.payment));
+      if (await safeSave(rule.label, rule.receipt, rule.quotation)) {
+        say(rule.toast, rule.toastType);
+        onDone();
+      }
+    });
+
+  const returnCycle = () =>
+    guarded(async () => {
+      const step = returnStep(inv.returnStage, inv.editingInvoiceId, inv.cart.length);
+      if (step.kind === 'toast') {
+        inv.setReturnStage(step.stage);
+        say(step.message, step.type);
+      } else if (step.kind === 'reset') {
+        inv.setReturnStage('normal');
+      } else {
+        inv.setPayment(0);
+        if (await safeSave(null, true, false)) {
+          inv.setReturnStage('normal');
+          say('Return / Replacement saved', 'success');
+          onDone();
+        }
+      }
+    });
+
+  const deal = () =>
+    guarded(async () => {
+      if (inv.cart.length === 0) {
+        say(CART_EMPTY, 'warning');
+        return;
+      }
+      const name = await askText('Enter Deal Name (e.g. Order for Room 4)', `DEAL-${new Date().toLocaleString()}`, {
+        title: 'Save as Deal',
+      });
+      if (name === null || name.trim() === '') return;
+      setSaving(true);
+      try {
+        if (await inv.savePackage(name.trim())) say('Deal saved successfully!', 'success');
+        else say('Error saving Deal', 'error');
+      } finally {
+        setSaving(false);
+      }
+    });
+
+  const print = () =>
+    void printReceipt(draftReceipt(snapshot(), inv.invoiceNumber, inv.figures, inv.payment));
+
+  const returns = returnTotal(cart);
+  const lookOfReturn = returnStage === 'return' ? 'is-return' : returnStage === 'replace' ? 'is-replace' : '';
+  const button = (label: string, onClick: () => void, extra = '') => (
+    <button type="button" className={`tv-pos-action ${extra}`} disabled={saving} onClick={onClick}>
+      {saving ? 'Saving...' : label}
+    </button>
+  );
+  const setField = (setter: (n: number) => void) => (e: { target: { value: string } }) => {
+    const n = typedAmount(e.target.value);
+    if (n !== null && n >= 0) setter(n);
+  };
+
+  return (
+    <div className="tv-pos-summary">
+      <ToastAlert key={toast.n} message={toast.message} type={toast.type} duration={TOAST_MS} />
+      <div className="tv-pos-actions">
+        {button('Hold', () => void sale('Hold'))}
+        {button('Processing', () => void sale('Processing'))}
+        {button('Cash', () => void sale('Cash'))}
+        {button('Quotation', () => void sale('Quotation'))}
+        {button(returnButtonLabel(returnStage), () => void returnCycle(), lookOfReturn)}
+        {button('Credit', () => void sale('Credit'))}
+        {button('Deal', () => void deal())}
+        {button('Print', print)}
+        {button('Partial', () => void sale('Partial'))}
+      </div>
+      <div className="tv-pos-bill">
+        <label>
+          Discount
+          <span className="tv-pos-bill-row">
+            <input type="number" min={0} aria-label="Discount" value={inv.discount || 0} onChange={setField(inv.setDiscount)} />
+            <select aria-label="Discount type" value={inv.discountType} onChange={(e) => inv.setDiscountType(e.target.value === 'Rs' ? 'Rs' : '%')}>
+              <option value="%">%</option>
+              <option value="Rs">Fix</option>
+            </select>
+          </span>
+        </label>
+        <label>
+          Bill Tax %
+          <input type="number" min={0} aria-label="Bill Tax %" value={inv.finalTax} onChange={setField(inv.setFinalTax)} />
+        </label>
+      </div>
+      <div className="tv-pos-payment">
+        <label>
+          Payment Received
+          <input type="number" min={0} aria-label="Payment Received" value={inv.payment} onChange={setField(inv.setPayment)} />
+        </label>
+        {figures.balance > 0 ? (
+          <div className="tv-pos-due is-due">
+            Balance Due <strong data-testid="pos-balance">Rs {money(figures.balance)}</strong>
+          </div>
+        ) : (
+          <div className="tv-pos-due is-change">
+            Return Amount <strong data-testid="pos-change">Rs {money(figures.change)}</strong>
+          </div>
+        )}
+      </div>
+      <div className="tv-pos-totals">
+        <div>
+          <div className="tv-pos-total-row">
+            Subtotal <span data-testid="pos-subtotal">Rs {money(figures.subTotal)}</span>
+          </div>
+          {returns !== null && (
+            <div className="tv-pos-total-row">
+              Return Total <span data-testid="pos-return-total">Rs {money(returns)}</span>
+            </div>
+          )}
+          <div className="tv-pos-total-row">
+            Prod. Discount <span>Rs {money(figures.discountAmount)}</span>
+          </div>
+        </div>
+        <div>
+          <div className="tv-pos-total-row">
+            Bill Discount{' '}
+            <span data-testid="pos-bill-discount">
+              {inv.discountType === '%' ? `${inv.discount}%` : `Rs ${money(inv.discount)}`}
+            </span>
+          </div>
+          <div className="tv-pos-gross">
+            Gross Total <strong data-testid="pos-gross-total">Rs {money(figures.netTotal)}</strong>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

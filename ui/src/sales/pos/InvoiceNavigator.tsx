@@ -1,0 +1,36 @@
+import { useEffect, useState } from 'react';
+import { useInvoice } from '../InvoiceProvider';
+import './InvoiceNavigator.css';
+
+// Opens a stored invoice by id or number, or steps to the one before or after.
+export default function InvoiceNavigator() {
+  const { invoiceNumber, loadInvoiceToCart, navigateInvoice } = useInvoice();
+  const [key, setKey] = useState(invoiceNumber);
+  useEffect(() => setKey(invoiceNumber), [invoiceNumber]);
+
+  return (
+    <div className="tv-pos-nav">
+      <button type="button" aria-label="Previous invoice" onClick={() => void navigateInvoice('prev')}>
+        <i className="fa-solid fa-arrow-left" />
+      </button>
+      <div className="tv-pos-nav-mid">
+        <span className="tv-pos-nav-caption">OPEN INVOICE</span>
+        <div className="tv-pos-nav-field">
+          <i className="fa-solid fa-file-invoice" aria-hidden="true" />
+          <input
+            value={key}
+            placeholder="ENTER ID..."
+            aria-label="Open invoice"
+            onChange={(e) => setKey(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter' && key.trim() !== '') void loadInvoiceToCart(key.trim());
+            }}
+          />
+        </div>
+      </div>
+      <button type="button" aria-label="Next invoice" onClick={() => void navigateInvoice('next')}>
+        <i className="fa-solid fa-arrow-right" />
+      </button>
+    </div>
+  );
+}

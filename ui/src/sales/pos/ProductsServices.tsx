@@ -1,0 +1,320 @@
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
+import { showMessage } from '../../lib/dialogs';
+import { useCompany } from '../../org/CompanyProvider';
+import { useInvoice } from '../InvoiceProvider';
+import { LatestOnly } from '../invoiceState';
+import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
+import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, TABS } from './panel';
+import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
+import { SearchPump } from './searchPump';
+import './ProductsServices.css';
+
+interface SearchKey {
+  tab: PosTab;
+  text: string;
+  branchId: number;
+}
+
+interface Answer {
+  tab: PosTab;
+  text: string; // the search text the rows answer
+  result: PosSearchResult;
+}
+
+// The product panel: asks the core for the rows of each search text (the
+// catalogue stays in the core), adds what is clicked, chosen with Enter or
+// scanned, and shows how many entries each tab has.
+export default function ProductsServices({ searchRef }: { searchRef: RefObject<HTMLInputElement | null> }) {
+  const { activeBranch } = useCompany();
+  const { addToCart, getPackageItems, fetchInvoices, fetchPackages, returnStage, lastSave, packages } = useInvoice();
+  const branchId = activeBranch?.id ?? null;
+
+  const [tab, setTab] = useState<PosTab>('product');
+  const [text, setText] = useState('');
+  const [answer, setAnswer] = useState<Answer | null>(null);
+  const [highlight, setHighlight] = useState(0);
+  const [highlightMoved, setHighlightMoved] = useState(false);
+  const [counts, setCounts] = useState<PosCounts | null>(null);
+  const [loading, setLoading] = useState(false);
+
+  // Handlers run from answers and timers read these, not a stale render.
+  const textRef = useRef(text);
+  textRef.current = text;
+  const answerRef = useRef(answer);
+  answerRef.current = answer;
+  const tabRef = useRef(tab);
+  tabRef.current = tab;
+  const stageRef = useRef(returnStage);
+  stageRef.current = returnStage;
+  const enterPending = useRef<string | null>(null);
+  const pause = useRef<number | undefined>(undefined);
+  const adding = useRef(false);
+  const listRef = useRef<HTMLDivElement>(null);
+  // One search at a time; a scanner's characters coalesce into one ask.
+  const [pump] = useState(
+    () =>
+      new SearchPump<SearchKey, PosSearchResult>(
+        (key) => searchEntries(key.tab, key.text, key.branchId),
+        (a, b) => a.tab === b.tab && a.text === b.text && a.branchId === b.branchId,
+      ),
+  );
+  pump.fail = (error) => console.error('Product search error:', error);
+  const [countRequests] = useState(() => new LatestOnly());
+
+  const clearSearch = useCallback(() => {
+    window.clearTimeout(pause.current);
+    enterPending.current = null;
+    pump.cancel(); // an answer still on its way is for a text no longer there
+    setText('');
+    textRef.current = '';
+    setAnswer(null);
+    setHighlight(0);
+    setHighlightMoved(false);
+  }, [pump]);
+
+  const addEntry = useCallback(
+    async (entry: PosEntry) => {
+      if (adding.current) return;
+      adding.current = true;
+      try {
+        if (entry.isPackage) {
+          const items = await getPackageItems(entry.id);
+          if (items.length === 0) {
+            await showMessage(NO_ITEMS_IN_PACKAGE);
+            return;
+          }
+          items.forEach((item, i) => {
+            const { product, sku, quantity } = packageLineRecords(item, entry.id, i);
+            addToCart(product, sku, quantity);
+          });
+        } else {
+          const refusal = entryRefusal(entry, stageRef.current);
+          if (refusal) {
+            window.clearTimeout(pause.current);
+            await showMessage(refusal);
+            return;
+          }
+          addToCart(entry.parentProduct as Record<string, unknown> | null, entry as unknown as Record<string, unknown>, 1);
+        }
+        clearSearch();
+        searchRef.current?.focus();
+      } finally {
+        adding.current = false;
+      }
+    },
+    [addToCart, getPackageItems, clearSearch, searchRef],
+  );
+
+  // What a search answers: the rows, then the scanner's decision on the
+  // exact code.
+  const onAnswer = (key: SearchKey, result: PosSearchResult) => {
+    if (key.text !== textRef.current || key.tab !== tabRef.current) return;
+    setAnswer({ tab: key.tab, text: key.text, result });
+    setHighlight(0);
+    setHighlightMoved(false);
+    const entered = enterPending.current === key.text;
+    enterPending.current = null;
+    if (entered && !result.exact) {
+      const choice = enterChoice(result, 0, false);
+      if (choice) void addEntry(choice);
+      return;
+    }
+    const decision = scanDecision(result, entered);
+    if (decision === 'add' && result.exact) void addEntry(result.exact);
+    else if (decision === 'wait' && result.exact) {
+      const exact = result.exact;
+      pause.current = window.setTimeout(() => {
+        if (textRef.current === key.text && tabRef.current === key.tab) void addEntry(exact);
+      }, SCAN_PAUSE_MS);
+    }
+  };
+  pump.deliver = onAnswer;
+
+  const runSearch = useCallback(
+    (forTab: PosTab, forText: string) => {
+      window.clearTimeout(pause.current);
+      if (forText.trim() === '' || branchId === null) {
+        pump.cancel();
+        setAnswer(null);
+        return;
+      }
+      pump.ask({ tab: forTab, text: forText, branchId });
+    },
+    [pump, branchId],
+  );
+
+  const loadCounts = useCallback(async () => {
+    if (branchId === null) return;
+    const isLatest = countRequests.next();
+    try {
+      const found = await countEntries();
+      if (isLatest()) setCounts(found);
+    } catch (error) {
+      console.error('Product count error:', error);
+    }
+  }, [branchId, countRequests]);
+
+  // A branch chosen (or there at opening): its stock, invoices and packages.
+  useEffect(() => {
+    if (branchId === null) return;
+    void loadCounts();
+    void fetchInvoices();
+    void fetchPackages();
+    if (textRef.current.trim() !== '') runSearch(tabRef.current, textRef.current);
+  }, [branchId]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // A stored deal or a package edited elsewhere changes the package count.
+  useEffect(() => {
+    void loadCounts();
+  }, [packages, loadCounts]);
+
+  // After a sale the rows on screen take the on-hand the save answered.
+  useEffect(() => {
+    if (!lastSave || branchId === null) return;
+    setAnswer((a) =>
+      a && {
+        ...a,
+        result: {
+          ...a.result,
+          entries: patchStock(a.result.entries, lastSave.onHand, branchId),
+          exact: a.result.exact && patchStock([a.result.exact], lastSave.onHand, branchId)[0],
+        },
+      },
+    );
+  }, [lastSave, branchId]);
+
+  useEffect(() => {
+    searchRef.current?.focus();
+    return () => window.clearTimeout(pause.current);
+  }, [searchRef]);
+
+  useEffect(() => {
+    listRef.current?.querySelector('.is-highlighted')?.scrollIntoView({ block: 'nearest' });
+  }, [highlight]);
+
+  const refresh = async () => {
+    setLoading(true);
+    try {
+      runSearch(tab, text);
+      await Promise.all([loadCounts(), fetchPackages()]);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  const onChange = (value: string) => {
+    setText(value);
+    textRef.current = value;
+    setHighlight(0);
+    setHighlightMoved(false);
+    enterPending.current = null;
+    runSearch(tab, value);
+  };
+
+  const chooseTab = (next: PosTab) => {
+    clearSearch();
+    setTab(next);
+    searchRef.current?.focus();
+  };
+
+  const current = answer && answer.tab === tab && answer.text === text ? answer.result : null;
+  const rows = text.trim() === '' ? [] : (answer?.tab === tab ? answer.result.entries : []);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      if (text.trim() === '') return;
+      if (!current) {
+        // The scanner's Enter came before the answer to its code.
+        enterPending.current = text;
+        return;
+      }
+      window.clearTimeout(pause.current);
+      const choice = enterChoice(current, highlight, highlightMoved);
+      if (choice) void addEntry(choice);
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      setHighlight((h) => moveHighlight(h, event.key as 'ArrowDown', rows.length));
+      setHighlightMoved(true);
+    }
+  };
+
+  const look = TABS.find((t) => t.tab === tab)!;
+  const count = counts ? counts[tab] : 0;
+
+  return (
+    <div className="tv-pos-products">
+      <div className="tv-pos-products-head">
+        <span className="tv-pos-products-title">Inventory</span>
+        <button type="button" className="tv-pos-refresh" title="Refresh" aria-label="Refresh" onClick={() => void refresh()}>
+          <i className={`fa-solid fa-rotate ${loading ? 'fa-spin' : ''}`} />
+        </button>
+        <span className="tv-pos-products-count" data-testid="pos-count">
+          {look.counter}: {count}
+        </span>
+      </div>
+      <div className="tv-pos-search">
+        <i className="fa-solid fa-barcode" aria-hidden="true" />
+        <input
+          ref={searchRef}
+          type="text"
+          value={text}
+          placeholder={look.placeholder}
+          aria-label="Product search"
+          autoComplete="off"
+          onChange={(e) => onChange(e.target.value)}
+          onKeyDown={onKeyDown}
+        />
+      </div>
+      <div className="tv-pos-tabs" role="tablist">
+        {TABS.map((t) => (
+          <button
+            key={t.tab}
+            type="button"
+            role="tab"
+            aria-selected={t.tab === tab}
+            className={t.tab === tab ? 'is-active' : undefined}
+            onClick={() => chooseTab(t.tab)}
+          >
+            {t.button}
+          </button>
+        ))}
+      </div>
+      {text.trim() !== '' && (
+        <div className="tv-pos-results" ref={listRef} role="listbox" aria-label="Search results">
+          {branchId === null ? (
+            <div className="tv-pos-results-empty">Choose a branch to sell from.</div>
+          ) : rows.length === 0 ? (
+            <div className="tv-pos-results-empty">No items found...</div>
+          ) : (
+            rows.map((entry, i) => (
+              <div
+                key={`${entry.isPackage ? 'p' : 's'}${entry.id}`}
+                role="option"
+                aria-selected={i === highlight}
+                className={`tv-pos-result ${i === highlight ? 'is-highlighted' : ''}`}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => void addEntry(entry)}
+              >
+                <div className="tv-pos-result-main">
+                  <div className="tv-pos-result-name">{entry.displayName}</div>
+                  <div className="tv-pos-result-sku">
+                    <i className="fa-solid fa-barcode" aria-hidden="true" /> {entry.sku}
+                  </div>
+                </div>
+                <div className="tv-pos-result-side">
+                  <div className="tv-pos-result-price">Rs {entry.sale_price}</div>
+                  {tab === 'product' && (
+                    <span className={`tv-pos-stock ${entry.stock_qty > 0 ? 'is-in' : 'is-out'}`}>Stock: {entry.stock_qty}</span>
+                  )}
+                  {tab === 'package' && <span className="tv-pos-bundle">BUNDLE</span>}
+                </div>
+              </div>
+            ))
+          )}
+          {answer?.result.more && rows.length > 0 && <div className="tv-pos-results-more">More matches: type more to narrow them.</div>}
+        </div>
+      )}
+    </div>
+  );
+}

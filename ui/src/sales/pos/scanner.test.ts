@@ -1,0 +1,42 @@
+import { describe, expect, it } from 'vitest';
+import { enterChoice, moveHighlight, scanDecision } from './scanner';
+
+const a = { id: 1 };
+const b = { id: 2 };
+
+describe('scanDecision', () => {
+  it.each([
+    ['no exact match', { exact: null, exactIsPrefix: false }, false, 'none'],
+    ['no exact match, Enter pending', { exact: null, exactIsPrefix: true }, true, 'none'],
+    ['a code no other code starts with: at once', { exact: a, exactIsPrefix: false }, false, 'add'],
+    ['a code that starts a longer one: wait for more', { exact: a, exactIsPrefix: true }, false, 'wait'],
+    ['a code that starts a longer one, Enter sent: add', { exact: a, exactIsPrefix: true }, true, 'add'],
+  ] as const)('%s', (_name, answer, enter, expected) => {
+    expect(scanDecision(answer, enter)).toBe(expected);
+  });
+});
+
+describe('enterChoice', () => {
+  it.each([
+    ['exact wins over the first row', { entries: [b, a], exact: a }, 0, false, a],
+    ['a moved highlight wins over exact', { entries: [b, a], exact: a }, 0, true, b],
+    ['highlighted row without exact', { entries: [a, b], exact: null }, 1, true, b],
+    ['highlight past the rows falls back to the first', { entries: [a], exact: null }, 4, true, a],
+    ['exact beyond the shown rows', { entries: [], exact: b }, 0, false, b],
+    ['nothing', { entries: [], exact: null }, 0, false, null],
+  ])('%s', (_name, answer, highlight, moved, expected) => {
+    expect(enterChoice(answer, highlight, moved)).toBe(expected);
+  });
+});
+
+describe('moveHighlight', () => {
+  it.each([
+    [0, 'ArrowDown', 3, 1],
+    [2, 'ArrowDown', 3, 2],
+    [1, 'ArrowUp', 3, 0],
+    [0, 'ArrowUp', 3, 0],
+    [0, 'ArrowDown', 0, 0],
+  ] as const)('%i %s of %i rows -> %i', (from, key, count, to) => {
+    expect(moveHighlight(from, key, count)).toBe(to);
+  });
+});

@@ -85,10 +85,11 @@ test('history: find by number and by date range, settle within the total, reopen
     { status: 'partial', paid_amount: 400, balance_amount: 600 },
   ]);
 
-  // Reopening hands the invoice to the point of sale's invoice service; back
-  // in the history the row is marked as the one open there.
+  // Reopening opens the invoice in the point of sale; back in the history the
+  // row is marked as the one open there.
   await settled.getByRole('button', { name: 'Open in POS' }).click();
   await expect(page).toHaveURL(`${app.origin}/pos`);
+  await expect(page.getByTestId('pos-invoice-number')).toHaveText(january.invoiceNumber);
   await page.goBack();
   await expect(row(page, january.invoiceNumber).locator('.tv-hist-open-mark')).toBeVisible();
   await expect(page.locator('.tv-hist-open-mark')).toHaveCount(1);

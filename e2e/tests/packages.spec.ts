@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { logIn, NAME, PASSWORD, useCloudSession } from '../support/cloud_session';
-import { command, savePackage, seedShop, select } from '../support/seed';
+import { savePackage, seedShop, select } from '../support/seed';
 
 const { dataFolder, cloud, program } = useCloudSession();
 
@@ -46,13 +46,18 @@ test('deals: search by name, edit a line with the totals recomputed, the cart ta
     { package_name: 'Family Pack XL', total_amount: 675 },
   ]);
 
-  // What the point of sale puts into the cart for this deal.
-  const cartLines = await command<{ qty: number; price: number; discount: number; total: number }[]>(
-    app,
-    'invoice.packageItems',
-    { packageId: family.id, branchId: shop.branchId },
-  );
-  expect(cartLines).toEqual([expect.objectContaining({ qty: 3, price: 250, discount: 10 })]);
+  // The point of sale's Packages tab puts the edited line into the cart.
+  await page.goto(`${app.origin}/pos`);
+  await page.getByRole('tab', { name: 'Packages' }).click();
+  await page.getByLabel('Product search').fill('family');
+  await page.getByRole('listbox', { name: 'Search results' }).getByRole('option').first().click();
+  const cartLine = page.getByTestId('cart-line');
+  await expect(cartLine).toHaveCount(1);
+  await expect(cartLine).toContainText(shop.productName);
+  await expect(cartLine.getByLabel('Qty')).toHaveValue('3');
+  await expect(cartLine.getByLabel('Price')).toHaveValue('250');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 675.00');
+  await page.goto(`${app.origin}/packages`);
 
   // Deleting asks first; Cancel keeps the deal.
   await row(page, 'Family Pack XL').getByRole('button', { name: 'Delete Family Pack XL' }).click();

@@ -108,10 +108,11 @@ test.describe('start menu', () => {
           ['Product Variant', '/product-variant'],
           ['Product Barcode', '/product-barcode'],
           ['Product Attribute', '/product-attribute'],
-          ['Packages', '/packages'],
+          ['Packages', '/login'], // behind the login
         ],
       ],
-      ['Invoicing', [['Point Of Sale', '/login'], ['Invoice History', '/invoices'], ['Running Services', '/processing-invoices']]],
+      // The point of sale and the invoice screens are behind the login.
+      ['Invoicing', [['Point Of Sale', '/login'], ['Invoice History', '/login'], ['Running Services', '/login']]],
       // The party directory is behind the login.
       ['Users Management', [['Parties', '/login'], ['Users Records', '/user-search']]],
     ];

@@ -1,4 +1,5 @@
 import { Navigate, Route, Routes } from 'react-router';
+import DatabaseAdmin from '../admin/DatabaseAdmin';
 import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
 import BranchPage from '../org/BranchPage';
@@ -6,6 +7,9 @@ import CompanyPage from '../org/CompanyPage';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
+import InvoicesPage from '../sales/history/InvoicesPage';
+import ProcessingInvoices from '../sales/history/ProcessingInvoices';
+import PackagesManagerPage from '../sales/packages/PackagesManagerPage';
 import PosScreen from '../sales/pos/PosScreen';
 import DesktopLayout from '../shell/DesktopLayout';
 import UserManagement from '../org/parties/UserManagement';
@@ -20,6 +24,38 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route element={<DesktopLayout />}>
+        <Route
+          path="/packages"
+          element={
+            <ProtectedRoute>
+              <PackagesManagerPage />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/processing-invoices"
+          element={
+            <ProtectedRoute>
+              <ProcessingInvoices />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/db"
+          element={
+            <ProtectedRoute>
+              <DatabaseAdmin />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/invoices/:id?"
+          element={
+            <ProtectedRoute>
+              <InvoicesPage />
+            </ProtectedRoute>
+          }
+        />
         <Route path="/login" element={<Login />} />
         <Route path="/logout" element={<Logout />} />
         <Route path="/company" element={<CompanyPage />} />

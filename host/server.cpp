@@ -686,7 +686,15 @@ struct Server::Impl {
     try {
       const Json result = router.call(command, args);
       res.status = 200;
-      res.set_content(dumpJson(result), "application/json");
+      // Answers are sent as they are: on loopback compressing them gains
+      // nothing, and Brotli at its default quality took ~27 ms for a 12 KB
+      // answer, which every search of the counter would wait for. A sized
+      // provider keeps the library from compressing.
+      auto text = std::make_shared<std::string>(dumpJson(result));
+      res.set_content_provider(text->size(), "application/json",
+                               [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(text->data() + offset, length);
+                               });
     } catch (const CommandError& e) {
       answerError(req, res, e.status(), e.what());
     } catch (const std::exception& e) {
@@ -707,6 +715,10 @@ struct Server::Impl {
                               {"Referrer-Policy", "no-referrer"}});
     http.set_payload_max_length(config.maxBodyBytes);
     http.set_keep_alive_timeout(5);
+    // An answer goes out as a head and a body in two writes; under Nagle's rule
+    // the body would wait for the browser's delayed acknowledgement of the
+    // head (about 40 ms), which the counter would feel on every search.
+    http.set_tcp_nodelay(true);
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
     http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { servePage(req, res); });
     http.Post("/ipc/([^/]+)", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {

@@ -50,7 +50,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   const pause = useRef<number | undefined>(undefined);
   const adding = useRef(false);
   const listRef = useRef<HTMLDivElement>(null);
-  // One search at a time; a scanner's characters coalesce into one ask.
+  // At most two searches at a time; a scanner's characters coalesce into one ask.
   const [pump] = useState(
     () =>
       new SearchPump<SearchKey, PosSearchResult>(

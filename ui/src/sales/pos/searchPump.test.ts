@@ -4,15 +4,17 @@ import { SearchPump } from './searchPump';
 // A fetch whose answers the test releases one by one.
 function controlled() {
   const asked: string[] = [];
-  const pending: { resolve: (v: string) => void; reject: (e: unknown) => void }[] = [];
+  const pending: { key: string; resolve: (v: string) => void; reject: (e: unknown) => void }[] = [];
   const fetch = (key: string) =>
     new Promise<string>((resolve, reject) => {
       asked.push(key);
-      pending.push({ resolve, reject });
+      pending.push({ key, resolve, reject });
     });
-  const settle = async (how: 'ok' | 'fail' = 'ok') => {
-    const next = pending.shift()!;
-    if (how === 'ok') next.resolve(`rows for ${asked[asked.length - pending.length - 1]}`);
+  // Answers the oldest search still running (or the one for `key`).
+  const settle = async (how: 'ok' | 'fail' = 'ok', key?: string) => {
+    const at = key === undefined ? 0 : pending.findIndex((p) => p.key === key);
+    const [next] = pending.splice(at, 1);
+    if (how === 'ok') next.resolve(`rows for ${next.key}`);
     else next.reject(new Error('down'));
     await new Promise((r) => setTimeout(r, 0));
   };
@@ -29,15 +31,28 @@ function pumpWith(c: ReturnType<typeof controlled>) {
 }
 
 describe('SearchPump', () => {
-  it('a code typed while the first search runs asks once more, for the whole code only', async () => {
+  it('a code typed while searches run asks once more, for the whole code only', async () => {
     const c = controlled();
     const { pump, delivered } = pumpWith(c);
     for (const text of ['0', '01', '012', '0125', '01251-S']) pump.ask(text);
-    expect(c.asked).toEqual(['0']);
+    expect(c.asked).toEqual(['0', '01']); // two lanes; the rest waits as one ask
     await c.settle(); // '0' is no longer wanted: dropped
-    expect(c.asked).toEqual(['0', '01251-S']);
+    expect(c.asked).toEqual(['0', '01', '01251-S']);
+    await c.settle(); // nor '01'
     await c.settle();
     expect(delivered).toEqual([['01251-S', 'rows for 01251-S']]);
+  });
+
+  it('the newest text does not wait for an answer nobody wants any more', async () => {
+    const c = controlled();
+    const { pump, delivered } = pumpWith(c);
+    pump.ask('2');
+    pump.ask('25000-L');
+    expect(c.asked).toEqual(['2', '25000-L']);
+    await c.settle('ok', '25000-L'); // answered first, delivered at once
+    expect(delivered).toEqual([['25000-L', 'rows for 25000-L']]);
+    await c.settle(); // the stale '2' arrives late and is dropped
+    expect(delivered).toHaveLength(1);
   });
 
   it('asks again when typing goes on after the answer', async () => {

@@ -1,11 +1,16 @@
 // Searches typed faster than they are answered. A scanner types a code in a
 // few milliseconds; asking once per character would queue a search per
 // character in the core, and the code's own answer would wait behind all of
-// them. The pump keeps one search running at a time and, when it ends, asks
-// only for the newest text; an answer for a text no longer wanted is dropped.
+// them. The pump keeps at most two searches running: the newest text is asked
+// at once beside the one already running (so it never waits for an answer
+// nobody wants any more), and texts typed while both run coalesce into one
+// ask for the newest. Only the answer for the newest text is delivered.
 export class SearchPump<K, R> {
-  private wanted: { key: K } | null = null;
-  private running = false;
+  static readonly LANES = 2;
+
+  private latest: { key: K } | null = null; // the newest text, until answered or cancelled
+  private queued: { key: K } | null = null; // asked while both lanes ran
+  private running = 0;
 
   // Set by the owner on each render, so they see its current state.
   deliver: (key: K, result: R) => void = () => {};
@@ -17,39 +22,45 @@ export class SearchPump<K, R> {
   ) {}
 
   ask(key: K): void {
-    this.wanted = { key };
-    if (!this.running) void this.pump();
+    this.latest = { key };
+    this.queued = { key };
+    this.startQueued();
   }
 
   // Nothing is wanted any more: an answer on its way is dropped.
   cancel(): void {
-    this.wanted = null;
+    this.latest = null;
+    this.queued = null;
   }
 
-  private isWanted(key: K): boolean {
-    return this.wanted !== null && this.same(this.wanted.key, key);
+  private isLatest(key: K): boolean {
+    return this.latest !== null && this.same(this.latest.key, key);
   }
 
-  private async pump(): Promise<void> {
-    this.running = true;
+  private startQueued(): void {
+    while (this.queued && this.running < SearchPump.LANES) {
+      const { key } = this.queued;
+      this.queued = null;
+      void this.run(key);
+    }
+  }
+
+  private async run(key: K): Promise<void> {
+    this.running++;
     try {
-      while (this.wanted) {
-        const { key } = this.wanted;
-        try {
-          const result = await this.fetch(key);
-          if (this.isWanted(key)) {
-            this.wanted = null;
-            this.deliver(key, result);
-          }
-        } catch (error) {
-          if (this.isWanted(key)) {
-            this.wanted = null;
-            this.fail(error);
-          }
-        }
+      const result = await this.fetch(key);
+      if (this.isLatest(key)) {
+        this.latest = null;
+        this.deliver(key, result);
+      }
+    } catch (error) {
+      if (this.isLatest(key)) {
+        this.latest = null;
+        this.fail(error);
       }
     } finally {
-      this.running = false;
+      this.running--;
+      this.startQueued();
     }
   }
 }

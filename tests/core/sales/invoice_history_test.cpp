@@ -182,6 +182,24 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
             Json::parse(R"({"count":4,"saleAmount":700.0,"cashReceived":150.0,"pendingBalance":550.0,)"
                         R"("netProfit":460.0})"));
 
+  // Without a search the profit is summed over the lines of the matching
+  // invoices only (the lines above: 40, 20, 30 and 400); a line whose invoice
+  // is gone counts nowhere.
+  db().execute("PRAGMA foreign_keys = OFF");
+  addLine(9999, teaProduct_, 1, 1000, 0);
+  db().execute("PRAGMA foreign_keys = ON");
+  struct Profit {
+    Json filter;
+    double expected;
+  };
+  for (const Profit& p : std::vector<Profit>{{Json::object(), 490},
+                                             {{{"status", "paid"}}, 40},
+                                             {{{"branchId", kNorth}}, 30},
+                                             {{{"from", "2026-03-02"}, {"to", "2026-03-03"}}, 50}}) {
+    SCOPED_TRACE(p.filter.dump());
+    EXPECT_EQ(call("invoice.summary", p.filter)["netProfit"], p.expected);
+  }
+
   EXPECT_EQ(failure("invoice.list", {{"from", "2026-02-30"}}).first, 400);
   EXPECT_EQ(failure("invoice.summary", {{"id", "7; DROP TABLE invoices"}}).first, 400);
 }

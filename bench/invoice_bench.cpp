@@ -3,72 +3,31 @@
 // run by the demo-shop generator in a temporary folder removed at exit. Every
 // figure goes through the invoice commands as the page calls them.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
-#include <filesystem>
-#include <iostream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/core_commands.h"
-#include "core/demo/demo_shop.h"
-#include "db/database.h"
-#include "db/database_service.h"
-#include "db/migrations.h"
-#include "ipc/router.h"
+#include "bench/demo_bench_shop.h"
 
 namespace {
 
 using tradevane::ipc::Json;
 
 struct Shop {
-  std::filesystem::path dir;
-  std::unique_ptr<tradevane::db::DatabaseService> databases;
-  tradevane::ipc::Router router;
-  std::unique_ptr<tradevane::core::CoreContext> context;
+  tradevane::bench::DemoBenchShop demo{"invoice-bench", tradevane::demo::ShopSize{}};
+  tradevane::ipc::Router& router = demo.router();
   std::vector<std::int64_t> skuIds;
   std::string description;
 
   Shop() {
-    dir = std::filesystem::temp_directory_path() / ("tradevane-invoice-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    // TRADEVANE_BENCH_SHOP names a demo pos.db built earlier (`tradevane demo-data`): a copy
-    // of it is used instead of building one, which takes minutes.
-    const char* prebuilt = std::getenv("TRADEVANE_BENCH_SHOP");
-    if (prebuilt && *prebuilt) std::filesystem::copy_file(prebuilt, dir / "pos.db");
-    databases = std::make_unique<tradevane::db::DatabaseService>(dir);
-    databases->registerMigrations(tradevane::db::kPosDb, tradevane::db::posMigrations());
-    databases->registerIndexes(tradevane::db::kPosDb, tradevane::db::posIndexes());
-    const auto started = std::chrono::steady_clock::now();
-    tradevane::demo::ShopSummary shop;
-    if (prebuilt && *prebuilt) {
-      auto& db = *databases->get();
-      shop.skus = db.queryInt("SELECT COUNT(*) FROM product_skus").value_or(0);
-      shop.ledgerRows = db.queryInt("SELECT COUNT(*) FROM stock_transactions").value_or(0);
-      shop.invoices = db.queryInt("SELECT COUNT(*) FROM invoices").value_or(0);
-      std::cerr << "demo shop copied from " << prebuilt << "\n";
-    } else {
-      shop = tradevane::demo::buildShop(*databases->get(), tradevane::demo::ShopSize{});
-      std::cerr << "demo shop built in "
-                << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s\n";
-    }
+    const auto& shop = demo.summary();
     description = std::to_string(shop.skus / 1000) + "k SKUs, " + std::to_string(shop.ledgerRows / 1000) +
                   "k ledger rows, " + std::to_string(shop.invoices / 1000) + "k invoices";
-    context = std::make_unique<tradevane::core::CoreContext>(tradevane::core::CoreContext{*databases});
-    tradevane::core::registerCoreCommands(router, *context);
-    auto st = databases->get()->prepare("SELECT id FROM product_skus ORDER BY id");
+    auto st = demo.databases().get()->prepare("SELECT id FROM product_skus ORDER BY id");
     while (st.step()) skuIds.push_back(st.getInt(0));
-  }
-  ~Shop() {
-    context.reset();
-    databases.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 };
 
@@ -115,7 +74,7 @@ BENCHMARK(BM_SaveInvoice20Lines)->Unit(benchmark::kMillisecond)->Iterations(200)
 void BM_OpenInvoice(benchmark::State& state) {
   Shop& s = shop();
   std::mt19937_64 rng(11);
-  const auto numbers = s.databases->get()->queryInt("SELECT MAX(id) FROM invoices").value_or(1);
+  const auto numbers = s.demo.databases().get()->queryInt("SELECT MAX(id) FROM invoices").value_or(1);
   for (auto _ : state) {
     const Json key = std::to_string(1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(numbers)));
     benchmark::DoNotOptimize(s.router.call("invoice.open", {{"key", key}}));

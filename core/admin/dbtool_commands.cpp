@@ -18,6 +18,7 @@
 
 #include "core/admin/dbtool.h"
 #include "db/database_service.h"
+#include "ipc/logged.h"
 #include "ipc/record.h"
 #include "ipc/router.h"
 
@@ -29,18 +30,7 @@ namespace {
 
 using ipc::Json;
 
-template <class F>
-Json logged(const char* prefix, F&& run) {
-  try {
-    return run();
-  } catch (const ipc::CommandError& e) {
-    if (e.status() >= 500) std::cerr << prefix << " " << e.what() << std::endl;
-    throw;
-  } catch (const std::exception& e) {
-    std::cerr << prefix << " " << e.what() << std::endl;
-    throw;
-  }
-}
+using ipc::logged;
 
 Json tableJson(const TableRows& t) {
   return Json{{"table", t.table}, {"columns", ipc::toJsonList(t.columns)}, {"rows", t.rows}};

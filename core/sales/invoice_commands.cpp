@@ -63,6 +63,7 @@
 #include "core/sales/invoice_history.h"
 #include "core/sales/invoice_service.h"
 #include "db/database_service.h"
+#include "ipc/logged.h"
 #include "ipc/record.h"
 #include "ipc/router.h"
 
@@ -100,20 +101,7 @@ namespace {
 
 using ipc::Json;
 
-// Failures of the program are logged with the operation's prefix; the
-// caller's mistakes are only answered.
-template <class F>
-Json logged(const char* prefix, F&& run) {
-  try {
-    return run();
-  } catch (const ipc::CommandError& e) {
-    if (e.status() >= 500) std::cerr << prefix << " " << e.what() << std::endl;
-    throw;
-  } catch (const std::exception& e) {
-    std::cerr << prefix << " " << e.what() << std::endl;
-    throw;
-  }
-}
+using ipc::logged;
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "core/sales/package_service.h"
 #include "db/database_service.h"
+#include "ipc/logged.h"
 #include "ipc/record.h"
 #include "ipc/router.h"
 
@@ -36,18 +37,7 @@ namespace {
 
 using ipc::Json;
 
-template <class F>
-Json logged(const char* prefix, F&& run) {
-  try {
-    return run();
-  } catch (const ipc::CommandError& e) {
-    if (e.status() >= 500) std::cerr << prefix << " " << e.what() << std::endl;
-    throw;
-  } catch (const std::exception& e) {
-    std::cerr << prefix << " " << e.what() << std::endl;
-    throw;
-  }
-}
+using ipc::logged;
 
 }  // namespace
 

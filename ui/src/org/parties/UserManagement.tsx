@@ -191,25 +191,7 @@ export default function UserManagement() {
               </tbody>
             </table>
           </div>
-          <div className="tv-parties-pager">
-            <span>{pageLabel(offset, page.rows.length, page.total)}</span>
-            <button
-              type="button"
-              className="tv-parties-button"
-              disabled={offset === 0}
-              onClick={() => setOffset(Math.max(0, offset - PAGE_SIZE))}
-            >
-              Previous
-            </button>
-            <button
-              type="button"
-              className="tv-parties-button"
-              disabled={offset + page.rows.length >= page.total}
-              onClick={() => setOffset(offset + PAGE_SIZE)}
-            >
-              Next
-            </button>
-          </div>
+          <Pager offset={offset} shown={page.rows.length} total={page.total} onOffset={setOffset} />
         </section>
       ) : (
         <section>
@@ -245,25 +227,7 @@ export default function UserManagement() {
               </tbody>
             </table>
           </div>
-          <div className="tv-parties-pager">
-            <span>{pageLabel(groupOffset, groupPage.rows.length, groupPage.total)}</span>
-            <button
-              type="button"
-              className="tv-parties-button"
-              disabled={groupOffset === 0}
-              onClick={() => setGroupOffset(Math.max(0, groupOffset - PAGE_SIZE))}
-            >
-              Previous
-            </button>
-            <button
-              type="button"
-              className="tv-parties-button"
-              disabled={groupOffset + groupPage.rows.length >= groupPage.total}
-              onClick={() => setGroupOffset(groupOffset + PAGE_SIZE)}
-            >
-              Next
-            </button>
-          </div>
+          <Pager offset={groupOffset} shown={groupPage.rows.length} total={groupPage.total} onOffset={setGroupOffset} />
         </section>
       )}
 
@@ -281,6 +245,31 @@ export default function UserManagement() {
         onRoleAdded={reloadAll}
         editRole={groupDialog?.group ?? null}
       />
+    </div>
+  );
+}
+
+// Previous / Next over pages of PAGE_SIZE rows, with the rows shown.
+function Pager({
+  offset,
+  shown,
+  total,
+  onOffset,
+}: {
+  offset: number;
+  shown: number;
+  total: number;
+  onOffset: (offset: number) => void;
+}) {
+  return (
+    <div className="tv-parties-pager">
+      <span>{pageLabel(offset, shown, total)}</span>
+      <button type="button" className="tv-parties-button" disabled={offset === 0} onClick={() => onOffset(Math.max(0, offset - PAGE_SIZE))}>
+        Previous
+      </button>
+      <button type="button" className="tv-parties-button" disabled={offset + shown >= total} onClick={() => onOffset(offset + PAGE_SIZE)}>
+        Next
+      </button>
     </div>
   );
 }

@@ -21,45 +21,14 @@
 #include <string>
 #include <thread>
 
+#include "x11_windows.h"
+
 namespace {
 
-// Windows come and go while a dialog opens; one that vanishes between the
-// tree walk and the property read is simply not the one sought.
+// Windows come and go while a dialog opens; a dialog being built may also
+// answer a property read with BadMatch. Neither is the window sought.
 int ignoreVanishedWindows(Display*, XErrorEvent* error) {
-  if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) return 0;
-  char text[256];
-  XGetErrorText(error->display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "X error: %s\n", text);
-  std::exit(2);
-}
-
-std::string windowTitle(Display* display, Window window) {
-  Atom type;
-  int format;
-  unsigned long count;
-  unsigned long after;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return title;
-}
-
-Window findWindow(Display* display, Window root, const std::string& title) {
-  Window parent;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    found = windowTitle(display, children[i]) == title ? children[i] : findWindow(display, children[i], title);
-  }
-  if (children) XFree(children);
-  return found;
+  return probe::isVanishedWindowError(error) || error->error_code == BadMatch ? 0 : probe::failOnXError(error);
 }
 
 bool viewable(Display* display, Window window) {
@@ -117,7 +86,7 @@ int main(int argc, char** argv) {
 
   Window window = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), title);
+    window = probe::findWindow(display, DefaultRootWindow(display), title);
     if (viewable(display, window)) break;
     window = 0;
     sleepMs(100);
@@ -184,7 +153,7 @@ int main(int argc, char** argv) {
   bool open = true;
   for (int i = 0; i < 30 && open; ++i) {
     sleepMs(100);
-    open = viewable(display, findWindow(display, DefaultRootWindow(display), title));
+    open = viewable(display, probe::findWindow(display, DefaultRootWindow(display), title));
   }
   std::printf("%s\n", open ? "open" : "gone");
   XCloseDisplay(display);

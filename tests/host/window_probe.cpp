@@ -15,54 +15,7 @@
 #include <string>
 #include <thread>
 
-namespace {
-
-// Windows come and go while the program starts: one may vanish between the
-// tree walk and the property read. Xlib's default handler would exit the
-// probe on that BadWindow; such a window simply is not the one sought.
-int ignoreVanishedWindows(Display*, XErrorEvent* error) {
-  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
-  char text[256];
-  XGetErrorText(error->display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "X error: %s\n", text);
-  std::exit(2);
-}
-
-std::string windowTitle(Display* display, Window window) {
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count;
-  unsigned long after;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return title;
-}
-
-Window findWindow(Display* display, Window root, const std::string& title) {
-  Window parent;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    if (windowTitle(display, children[i]) == title) {
-      found = children[i];
-    } else {
-      found = findWindow(display, children[i], title);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-}  // namespace
+#include "x11_windows.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -76,11 +29,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open display\n");
     return 2;
   }
-  XSetErrorHandler(ignoreVanishedWindows);
+  XSetErrorHandler(probe::ignoreVanishedWindows);
   Window window = 0;
   XWindowAttributes attributes{};
   while (std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), title);
+    window = probe::findWindow(display, DefaultRootWindow(display), title);
     if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) break;
     window = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

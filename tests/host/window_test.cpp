@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -100,6 +101,26 @@ bool onPath(const char* program) {
   return false;
 }
 
+
+// An Xvfb screen of its own: Xvfb picks a free display number and writes it
+// to a pipe; `number` stays empty when it did not start.
+struct VirtualScreen {
+  explicit VirtualScreen(const fs::path& dir) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    xvfb = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp"},
+        std::vector<std::string>{}, dir / "xvfb.out", dir / "xvfb.err", pipeFds[1]);
+    ::close(pipeFds[1]);
+    char c;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeFds[0]);
+  }
+  std::unique_ptr<Child> xvfb;
+  std::string number;
+};
+
 TEST(Window, WithoutAUsableDisplayTheProgramStopsWithTheFatalText) {
   const fs::path program = buildDir() / "host" / "tradevane";
   if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
@@ -154,18 +175,9 @@ TEST(Window, OpensLockedAndClosingEndsTheProgram) {
   if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   tradevane::test::TempDir dir;
 
-  // Xvfb picks a free display number and writes it to the pipe.
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  Child xvfb({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
-             dir / "xvfb.out", dir / "xvfb.err", pipeFds[1]);
-  ::close(pipeFds[1]);
-  std::string number;
-  char c;
-  while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(pipeFds[0]);
-  ASSERT_FALSE(number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + number;
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
 
   Child app({program.string(), "--data-dir", (dir / "data").string()},
             {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't')},
@@ -310,17 +322,9 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
   fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
   fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
 
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  Child xvfb({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
-             dir / "xvfb.out", dir / "xvfb.err", pipeFds[1]);
-  ::close(pipeFds[1]);
-  std::string number;
-  char c;
-  while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(pipeFds[0]);
-  ASSERT_FALSE(number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + number;
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
 
   const int inspector = freePort();
   ASSERT_GT(inspector, 0);

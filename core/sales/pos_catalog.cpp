@@ -6,6 +6,7 @@
 
 #include "common/decimal.h"
 #include "common/text.h"
+#include "core/sales/sales_support.h"
 #include "db/database.h"
 
 namespace tradevane::sales {
@@ -40,15 +41,6 @@ std::optional<std::int64_t> generationOf(db::Database& db) {
 }
 
 std::string cleanCode(std::string_view code) { return text::lowerAscii(text::trim(code)); }
-
-std::string likeContains(const std::string& needle) {
-  std::string out = "%";
-  for (char ch : needle) {
-    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
-    out += ch;
-  }
-  return out + "%";
-}
 
 std::string upperFirst8(const std::string& uuid) {
   return text::upperAscii(uuid.substr(0, std::min<std::size_t>(8, uuid.size())));
@@ -206,7 +198,7 @@ void searchPackages(db::Database& db, const std::string& needle, int limit, PosS
       "SELECT id, uuid, package_name, total_amount FROM packages"
       " WHERE lower(COALESCE(package_name, '') || ' ' || COALESCE(customer_name, '')) LIKE ?1 ESCAPE '\\'"
       " ORDER BY id DESC LIMIT ?2");
-  st.bindValues(likeContains(needle), limit + 1);
+  st.bindValues(support::containsPattern(needle), limit + 1);
   while (st.step()) {
     if (static_cast<int>(out.entries.size()) == limit) {
       out.more = true;

@@ -48,22 +48,24 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   if (context.stores && context.http) {
     org::AuthOptions options;
     db::DatabaseService& databases = context.databases;
-    options.onSessionChange = [signedIn, &databases](const std::string& action, const ipc::Json& user) {
-      const org::Actor actor = actorOf(user);
-      {
+    options.databases = &databases;
+    options.onEvent = [signedIn, &databases](const org::AuthEvent& event) {
+      const org::Actor actor = actorOf(event.user);
+      if (event.action == audit::kSignedIn || event.action == audit::kSignedOut) {
         std::lock_guard lock(signedIn->mutex);
-        signedIn->actor = action == audit::kSignedIn ? actor : org::Actor{};
+        signedIn->actor = event.action == audit::kSignedIn ? actor : org::Actor{};
       }
       ipc::Json payload = ipc::Json::object();
       payload["user"] = actor.name.empty() ? "Unknown" : actor.name;
-      if (user.is_object()) {
-        if (auto role = user.find("role"); role != user.end() && role->is_string()) payload["role"] = *role;
+      if (event.user.is_object()) {
+        if (auto role = event.user.find("role"); role != event.user.end() && role->is_string()) payload["role"] = *role;
       }
       // The cloud's user id is not a local party id: it stays in the payload.
       if (actor.userId) payload["cloud_user_id"] = *actor.userId;
+      for (const auto& [key, value] : event.details.items()) payload[key] = value;
       const auto db = databases.get();
       db::Transaction tx(*db);
-      audit::record(*db, action, "sessions", 0, std::nullopt, payload);
+      audit::record(*db, event.action, event.table, 0, std::nullopt, payload);
       tx.commit();
     };
     org::registerAuthCommands(router, *context.stores, *context.http, options);

@@ -7,11 +7,17 @@
 #include <iostream>
 #include <pthread.h>
 #include <string>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
+#include <optional>
 #include <vector>
 
 #include "core/core_commands.h"
 #include "core/demo/demo_shop.h"
+#include "core/org/audit_log.h"
+#include "core/org/auth_service.h"
+#include "core/org/local_accounts.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
 #include "host/app_info.h"
@@ -31,6 +37,7 @@ namespace platform = tradevane::platform;
 namespace build = tradevane::build;
 namespace db = tradevane::db;
 namespace core = tradevane::core;
+namespace org = tradevane::org;
 
 namespace {
 
@@ -57,8 +64,18 @@ int printDbInfo(db::DatabaseService& databases) {
   return 0;
 }
 
-// Fills pos.db with a made-up shop of the asked size and says what it wrote.
-int buildDemoShop(db::DatabaseService& databases, const host::Options& options) {
+// The demo shop's owner signs in with this login.
+constexpr const char* kDemoOwner = "owner@demo.shop";
+
+// Fills pos.db with a made-up shop of the asked size, gives it an owner who
+// can sign in, and says what it wrote and how to get in.
+int buildDemoShop(db::DatabaseService& databases, platform::StoreService& stores, const host::Options& options) {
+  const bool generated = !options.demoPassword;
+  const std::string password = generated ? org::generatePassword() : *options.demoPassword;
+  // Checked before the minutes of writing, not after.
+  org::checkNewPassword(password, password);
+  org::LocalAccounts accounts(stores);
+
   tradevane::demo::ShopSize size;
   if (options.demoBranches) size.branches = *options.demoBranches;
   if (options.demoSkus) size.skus = *options.demoSkus;
@@ -73,6 +90,71 @@ int buildDemoShop(db::DatabaseService& databases, const host::Options& options) 
               seconds, static_cast<long long>(shop.products), static_cast<long long>(shop.skus),
               static_cast<long long>(shop.customers), static_cast<long long>(shop.invoices),
               static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.ledgerRows));
+
+  if (accounts.find(kDemoOwner)) {
+    accounts.resetPassword(kDemoOwner, password, password);
+  } else {
+    accounts.create(org::NewAccount{"Demo Owner", kDemoOwner, password, password, "Admin", true});
+  }
+  std::printf("Sign in as %s with the password %s%s\n", kDemoOwner, password.c_str(),
+              generated ? " (shown only now; tradevane reset-password changes it)" : "");
+  return 0;
+}
+
+// Reads a line from the terminal without showing it; from standard input as
+// it comes when that is not a terminal (scripts).
+std::optional<std::string> askSecret(const char* prompt) {
+  std::fputs(prompt, stderr);
+  std::fflush(stderr);
+  termios saved{};
+  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+  }
+  if (!read) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// A forgotten password, set again by someone at this computer (who already
+// has the files); the access log says it happened.
+int resetPassword(db::DatabaseService& databases, platform::StoreService& stores, const std::string& login) {
+  org::LocalAccounts accounts(stores);
+  const auto account = accounts.find(login);
+  if (!account) {
+    std::fprintf(stderr, "tradevane: no sign-in account %s on this computer\n", org::normaliseLogin(login).c_str());
+    return 1;
+  }
+  const auto password = askSecret(("New password for " + account->login + ": ").c_str());
+  const auto confirm = password ? askSecret("Repeat it: ") : std::nullopt;
+  if (!password || !confirm) {
+    std::fputs("tradevane: no password given; nothing changed\n", stderr);
+    return 1;
+  }
+  try {
+    accounts.resetPassword(account->login, *password, *confirm);
+  } catch (const org::AccountError& e) {
+    std::fprintf(stderr, "tradevane: %s Nothing changed.\n", e.what());
+    return 1;
+  }
+  try {
+    const auto db = databases.get(db::kPosDb);
+    db::Transaction tx(*db);
+    tradevane::audit::record(*db, org::kPasswordReset, "accounts", 0, std::nullopt,
+                             ipc::Json{{"user", "command line"}, {"account", account->login}});
+    tx.commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tradevane: the access log was not written: %s\n", e.what());
+  }
+  std::printf("The password of %s is changed.\n", account->login.c_str());
   return 0;
 }
 
@@ -141,7 +223,8 @@ int main(int argc, char** argv) {
     host::registerAppInfoCommands(router);
 
     if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
-    if (options.mode == host::Options::Mode::DemoData) return buildDemoShop(databases, options);
+    if (options.mode == host::Options::Mode::DemoData) return buildDemoShop(databases, stores, options);
+    if (options.mode == host::Options::Mode::ResetPassword) return resetPassword(databases, stores, options.login);
     if (options.mode == host::Options::Mode::Commands) {
       for (const std::string& name : router.names()) std::cout << name << "\n";
       return 0;

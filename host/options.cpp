@@ -35,6 +35,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   bool dbInfo = false;
   bool listCommands = false;
   bool demoData = false;
+  bool resetPassword = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -76,6 +77,13 @@ Options parseOptions(const std::vector<std::string>& args) {
       listCommands = true;
     } else if (arg == "demo-data" && !demoData) {
       demoData = true;
+    } else if (arg == "reset-password" && !resetPassword) {
+      resetPassword = true;
+      if (i + 1 >= args.size() || args[i + 1].rfind("-", 0) == 0) throw OptionsError("reset-password needs a login");
+      options.login = args[++i];
+    } else if (arg == "--password") {
+      options.demoPassword = value();
+      if (options.demoPassword->empty()) throw OptionsError("option --password needs a password");
     } else if (arg == "--branches") {
       options.demoBranches = parseCount(arg, value(), 1, 50);
     } else if (arg == "--skus") {
@@ -95,8 +103,16 @@ Options parseOptions(const std::vector<std::string>& args) {
   const bool sized = options.demoBranches || options.demoSkus || options.demoCustomers || options.demoInvoices ||
                      options.demoRestocks;
   if (sized && !demoData) throw OptionsError("--branches, --skus, --customers, --invoices and --restocks belong to demo-data");
-  if (demoData) {
-    if (dbInfo || listCommands || serve || options.port) throw OptionsError("demo-data takes only --data-dir and the sizes");
+  if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
+  if (resetPassword) {
+    if (demoData || dbInfo || listCommands || serve || options.port) {
+      throw OptionsError("reset-password takes only a login and --data-dir");
+    }
+    options.mode = Options::Mode::ResetPassword;
+  } else if (demoData) {
+    if (dbInfo || listCommands || serve || options.port) {
+      throw OptionsError("demo-data takes only --data-dir, the sizes and --password");
+    }
     options.mode = Options::Mode::DemoData;
   } else if (listCommands) {
     if (dbInfo || serve || options.port || options.dataDir) throw OptionsError("commands takes no other argument");
@@ -122,6 +138,9 @@ std::string usageText(int defaultPort) {
          "                    [--restocks N]               fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
          "                                                 100000 SKUs, 20000 customers, 100000 invoices, 1200000\n"
          "                                                 receipts: about two million ledger rows)\n"
+         "                    [--password P]               with an owner account signing in with P (else a\n"
+         "                                                 generated password, printed once)\n"
+         "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"
          "\n"
          "Options:\n"
          "  --serve          serve instead of opening the window\n"
@@ -132,7 +151,7 @@ std::string usageText(int defaultPort) {
          "\n"
          "Environment:\n"
          "  TRADEVANE_TOKEN      fixed access token instead of a random one (32 characters or more)\n"
-         "  TRADEVANE_CLOUD_URL  cloud server address (https://host[:port])\n"
+         "  TRADEVANE_CLOUD_URL  cloud server address (https://host[:port]); none: this computer's own accounts\n"
          "  TRADEVANE_CA_FILE    extra trusted CA certificate (PEM) for the cloud server\n";
 }
 

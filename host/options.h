@@ -6,6 +6,8 @@
 //   tradevane commands                               list the registered commands, one a line
 //   tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N] [--restocks N]
 //                                                    fill a new pos.db with a made-up shop
+//                    [--password P]                  and its owner's sign-in account
+//   tradevane reset-password <login> [--data-dir DIR] set a sign-in account's password (asked twice)
 //   tradevane --help | --version
 #include <filesystem>
 #include <optional>
@@ -21,12 +23,16 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, Help, Version };
+  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, ResetPassword, Help, Version };
   Mode mode = Mode::Window;
   std::optional<int> port;  // 0 = any free port
   std::optional<std::filesystem::path> dataDir;
   // demo-data: the size of the shop (unset: the generator's defaults).
   std::optional<int> demoBranches, demoSkus, demoCustomers, demoInvoices, demoRestocks;
+  // demo-data: the owner's password (unset: a generated one, printed once).
+  std::optional<std::string> demoPassword;
+  // reset-password: whose.
+  std::string login;
 };
 
 // args excludes the program name. Throws OptionsError with a clear text.

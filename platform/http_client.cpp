@@ -186,6 +186,12 @@ std::string checkCloudUrl(const CloudServer& cloud, const std::string& url) {
 
 HttpClient::HttpClient(std::string cloudUrl, std::optional<std::filesystem::path> caFile)
     : cloudUrl_(std::move(cloudUrl)), caFile_(std::move(caFile)) {
+  // No address is the usual way to run: this computer alone, no request out.
+  if (text::trim(cloudUrl_).empty()) {
+    cloudUrl_.clear();
+    cloudError_ = "no cloud server is configured";
+    return;
+  }
   try {
     cloud_ = parseCloudUrl(cloudUrl_);
   } catch (const std::invalid_argument& e) {

@@ -1,5 +1,6 @@
 #pragma once
-// The auth.* commands: auth.session, auth.login, auth.logout.
+// The auth.* commands (session, login, logout, first set-up) and accounts.*
+// (this computer's sign-in accounts).
 namespace tradevane::ipc {
 class Router;
 }

@@ -12,6 +12,9 @@
 #include <sodium.h>
 
 #include "common/text.h"
+#include "core/org/audit_log.h"
+#include "core/org/company_service.h"
+#include "db/database_service.h"
 #include "platform/http_client.h"
 #include "platform/store.h"
 
@@ -63,6 +66,33 @@ std::string textOf(const std::optional<Json>& value) {
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
+// The session record of a local account: what the screens and the access log read.
+Json localUser(const Account& account) {
+  return Json{{"name", account.name}, {"email", account.login}, {"login", account.login},
+              {"role", account.role},  {"owner", account.owner},  {"local", true}};
+}
+
+std::string loginOf(const Json& user) {
+  auto it = user.is_object() ? user.find("login") : user.end();
+  return it != user.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isLocalUser(const Json& user) {
+  auto it = user.is_object() ? user.find("local") : user.end();
+  return it != user.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::string randomToken() {
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  return "local-" + text::toHex(bytes, sizeof bytes);
+}
+
+std::string seconds(std::chrono::seconds wait) {
+  const auto count = wait.count();
+  return std::to_string(count) + (count == 1 ? " second" : " seconds");
+}
+
 }  // namespace
 
 std::string normaliseLogin(const std::string& login) {
@@ -107,7 +137,7 @@ bool offlineCredentialMatches(const Json& record, const std::string& normalisedL
 }
 
 AuthService::AuthService(platform::StoreService& stores, const platform::HttpClient& http, AuthOptions options)
-    : stores_(stores), http_(http), options_(std::move(options)) {
+    : stores_(stores), http_(http), options_(std::move(options)), accounts_(stores, options_.now) {
   ensureSodium();
   // Otherwise any caller of the store commands could read the token or plant
   // an offline credential of its own choosing.
@@ -136,7 +166,19 @@ void AuthService::restoreLocked() {
     const std::optional<Json> token = store->get(kTokenKey);
     const std::optional<Json> user = store->get(kUserKey);
     if (token && token->is_string() && !token->get<std::string>().empty() && user && !user->is_null()) {
-      session_ = Session{token->get<std::string>(), *user, false};
+      if (!isLocalUser(*user)) {
+        session_ = Session{token->get<std::string>(), *user, false};
+      } else if (!cloudConfigured()) {
+        // A local session holds only while its account does: a disabled or
+        // removed account is signed out at the next start.
+        const auto account = accounts_.find(loginOf(*user));
+        if (account && !account->disabled) session_ = Session{token->get<std::string>(), localUser(*account), false};
+      }
+      if (!session_.isAuthenticated()) {
+        store->erase(kTokenKey);
+        store->erase(kUserKey);
+        store->save();
+      }
     }
   } catch (const std::exception&) {
     // The reason is not logged: a parser's message may quote the file, token included.
@@ -144,10 +186,23 @@ void AuthService::restoreLocked() {
   }
 }
 
+bool AuthService::cloudConfigured() const { return !text::trim(http_.cloudUrl()).empty(); }
+
 Session AuthService::session() {
   std::lock_guard lock(mutex_);
   restoreLocked();
-  return session_;
+  Session out = session_;
+  out.mode = cloudConfigured() ? "cloud" : "local";
+  if (!cloudConfigured()) {
+    try {
+      out.needsSetup = accounts_.empty();
+    } catch (const std::exception& e) {
+      // An unreadable accounts file is not a new shop: the login card stays
+      // and sign-ins say what is wrong.
+      logLine(std::string("Accounts unreadable: ") + e.what());
+    }
+  }
+  return out;
 }
 
 Json AuthService::login(const std::string& rawLogin, const std::string& rawPassword, bool deviceOffline) {
@@ -156,6 +211,7 @@ Json AuthService::login(const std::string& rawLogin, const std::string& rawPassw
 
   std::lock_guard lock(mutex_);
   restoreLocked();
+  if (!cloudConfigured()) return localLogin(name, password);
   std::shared_ptr<platform::KeyValueStore> store;
   try {
     store = openStore();
@@ -270,13 +326,179 @@ Json AuthService::offlineLogin(platform::KeyValueStore& store, const std::option
   return result;
 }
 
-void AuthService::announce(const char* action, const Json& user) const {
-  if (!options_.onSessionChange) return;
+void AuthService::announce(const char* action, const Json& user) const { record(AuthEvent{action, user}); }
+
+void AuthService::record(const AuthEvent& event) const {
+  if (!options_.onEvent) return;
   try {
-    options_.onSessionChange(action, user);
+    options_.onEvent(event);
   } catch (const std::exception& e) {
     logLine(std::string("Access log not written: ") + e.what());
   }
+}
+
+// ---- this computer's accounts ------------------------------------------------
+
+Json AuthService::localLogin(const std::string& login, const std::string& password) {
+  if (accounts_.empty()) throw LoginError("This shop is not set up yet.", 409);
+  const SignInResult result = accounts_.signIn(login, password);
+  if (result.account) {
+    Json answer = startLocalSession(*result.account);
+    announce(audit::kSignedIn, session_.userData);
+    return answer;
+  }
+  const char* reason = "";
+  std::string message;
+  int status = 401;
+  switch (*result.failure) {
+    case SignInFailure::UnknownLogin:
+      reason = "unknown login";
+      message = "No account with this login on this PC.";
+      break;
+    case SignInFailure::Disabled:
+      reason = "account disabled";
+      message = "This account is disabled.";
+      status = 403;
+      break;
+    case SignInFailure::Waiting:
+      // Worded without "wrong password": the login screen shows this text as it is.
+      reason = "waiting after wrong passwords";
+      message = "Too many failed sign-ins for this login. Try again in " + seconds(result.wait) + ".";
+      status = 429;
+      break;
+    case SignInFailure::WrongPassword:
+      reason = result.lockedNow ? "wrong password, now waiting" : "wrong password";
+      message = "Wrong password.";
+      break;
+  }
+  record(AuthEvent{kSignInFailed, Json{{"name", login}}, "sessions", Json{{"login", login}, {"reason", reason}}});
+  throw LoginError(message, status);
+}
+
+Json AuthService::startLocalSession(const Account& account) {
+  auto store = openStore();
+  const std::string token = randomToken();
+  const Json user = localUser(account);
+  store->set(kTokenKey, token);
+  store->set(kUserKey, user);
+  store->save();
+  session_ = Session{token, user, false};
+  return Json{{"message", "Local success"}, {"user", user}, {"token", token}};
+}
+
+Json AuthService::setup(const ShopSetup& input) {
+  std::lock_guard lock(mutex_);
+  restoreLocked();
+  if (cloudConfigured()) throw AccountError("This program signs in through the cloud: there is no shop to set up here.", 409);
+  if (!accounts_.empty()) throw AccountError("This shop is already set up.", 409);
+  if (!options_.databases) throw std::logic_error("no database to set the shop up in");
+
+  // Every field is checked before anything is written.
+  const std::string shopName = text::trim(input.shopName);
+  if (shopName.empty()) throw AccountError("Enter the shop's name.");
+  if (text::charCount(shopName) > 100) throw AccountError("The shop's name has at most 100 characters.");
+  if (text::isBlankText(input.ownerName)) throw AccountError("Enter the owner's name.");
+  const std::string login = checkLogin(input.email);
+  const auto at = login.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= login.size()) throw AccountError("Enter the owner's e-mail.");
+  checkNewPassword(input.password, input.confirm);
+  const std::string branchName = text::trim(input.branchName);
+  if (branchName.empty()) throw AccountError("Enter the branch's name.");
+  if (text::charCount(branchName) > 100) throw AccountError("The branch's name has at most 100 characters.");
+  const std::string branchCode = text::trim(input.branchCode);
+  if (branchCode.empty()) throw AccountError("Enter the branch's code.");
+  const bool codeOk = branchCode.size() <= 10 && std::all_of(branchCode.begin(), branchCode.end(), [](unsigned char c) {
+                        return std::isalnum(c) || c == '-' || c == '_';
+                      });
+  // The code starts every invoice number of the branch.
+  if (!codeOk) throw AccountError("A branch code has up to 10 letters, digits, '-' or '_'.");
+  const auto roles = accounts_.roleNames();
+  const std::string ownerRole =
+      std::find(roles.begin(), roles.end(), "Admin") != roles.end() ? "Admin" : (roles.empty() ? "" : roles.front());
+  if (ownerRole.empty()) throw AccountError("The role list is empty: save at least one role first.");
+
+  const auto db = options_.databases->get();
+  db::Transaction tx(*db);
+  const std::int64_t branchId = CompanyService(*db).setUpShop(shopName, branchName, branchCode);
+  const Account owner = accounts_.create(NewAccount{input.ownerName, login, input.password, input.confirm, ownerRole, true});
+  try {
+    audit::record(*db, kShopSetUp, "companies", 1, std::nullopt,
+                  Json{{"user", owner.name}, {"role", owner.role}, {"shop", shopName}, {"branch", branchCode}});
+    audit::record(*db, kAccountCreated, "accounts", 0, std::nullopt,
+                  Json{{"user", owner.name}, {"role", owner.role}, {"account", owner.login}, {"owner", true}});
+    tx.commit();
+  } catch (...) {
+    // The account would let someone in to a shop that was never written.
+    accounts_.remove(owner.login);
+    throw;
+  }
+
+  // The new branch is where the owner sells first; failing to remember it
+  // only means choosing it once on the branch screen.
+  try {
+    auto settings = stores_.load(kSettingsStore);
+    settings->set(kActiveBranchKey, std::to_string(branchId));
+    settings->save();
+  } catch (const std::exception& e) {
+    logLine(std::string("Active branch not remembered: ") + e.what());
+  }
+  Json answer = startLocalSession(owner);
+  announce(audit::kSignedIn, session_.userData);
+  answer["message"] = "Shop set up";
+  answer["branchId"] = branchId;
+  return answer;
+}
+
+void AuthService::requireOwnerLocked() {
+  restoreLocked();
+  if (!cloudConfigured() && session_.isAuthenticated() && isLocalUser(session_.userData)) {
+    const auto account = accounts_.find(loginOf(session_.userData));
+    if (account && account->owner && !account->disabled) return;
+  }
+  throw AccountError("Only an owner of this shop, signed in on this computer, can manage sign-in accounts.", 403);
+}
+
+std::vector<Account> AuthService::accounts() {
+  std::lock_guard lock(mutex_);
+  requireOwnerLocked();
+  return accounts_.list();
+}
+
+std::vector<std::string> AuthService::roleNames() {
+  std::lock_guard lock(mutex_);
+  requireOwnerLocked();
+  return accounts_.roleNames();
+}
+
+Account AuthService::addAccount(const NewAccount& input) {
+  std::lock_guard lock(mutex_);
+  requireOwnerLocked();
+  const Account added = accounts_.create(input);
+  record(AuthEvent{kAccountCreated, session_.userData, "accounts",
+                   Json{{"account", added.login}, {"role", added.role}, {"owner", added.owner}}});
+  return added;
+}
+
+Account AuthService::updateAccount(const std::string& login, const AccountChange& change) {
+  std::lock_guard lock(mutex_);
+  requireOwnerLocked();
+  const Account updated = accounts_.update(login, change);
+  Json details{{"account", updated.login}};
+  if (change.name) details["name"] = updated.name;
+  if (change.role) details["role"] = updated.role;
+  if (change.owner) details["owner"] = updated.owner;
+  if (change.disabled) details["disabled"] = updated.disabled;
+  record(AuthEvent{kAccountUpdated, session_.userData, "accounts", details});
+  // The owner's own name or role shows at once in the session.
+  if (updated.login == loginOf(session_.userData)) session_.userData = localUser(updated);
+  return updated;
+}
+
+void AuthService::resetPassword(const std::string& login, const std::string& password, const std::string& confirm) {
+  std::lock_guard lock(mutex_);
+  requireOwnerLocked();
+  accounts_.resetPassword(login, password, confirm);
+  record(AuthEvent{kPasswordReset, session_.userData, "accounts", Json{{"account", normaliseLogin(login)}}});
 }
 
 void AuthService::logout() {

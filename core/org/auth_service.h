@@ -1,13 +1,19 @@
 #pragma once
-// Login and session. The cloud decides when it can be reached; otherwise the
-// salted hash of the last user who logged in online on this PC decides, so a
-// shop keeps working without internet. The session lives in auth.json so a
-// restart keeps the user logged in.
+// Login and session, in one of two ways chosen by the cloud address:
 //
+// - With a cloud address, the cloud decides when it can be reached; otherwise
+//   the salted hash of the last user who logged in online on this PC decides,
+//   so a shop keeps working without internet.
+// - Without one (the default), this computer decides: the sign-in accounts of
+//   accounts.json (local_accounts.h). A shop without any account yet is set up
+//   first: its name, the owner's account and its first branch. No request
+//   ever leaves the computer then.
+//
+// The session lives in auth.json so a restart keeps the user logged in.
 // auth.json keys: "authToken" (text), "userData" (the cloud's user record as
-// received), "offline_creds" {u, salt, hash} (Argon2id of the normalised
-// password, both hex). The password itself is never stored or logged, and
-// neither is the token.
+// received, or the local account's {name, email, login, role, owner, local}),
+// "offline_creds" {u, salt, hash} (Argon2id of the normalised password, both
+// hex). The password itself is never stored or logged, and neither is the token.
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "core/org/local_accounts.h"
 #include "ipc/router.h"
 
 namespace tradevane::platform {
@@ -23,6 +30,10 @@ class StoreService;
 class HttpClient;
 class KeyValueStore;
 }  // namespace tradevane::platform
+
+namespace tradevane::db {
+class DatabaseService;
+}
 
 namespace tradevane::org {
 
@@ -36,8 +47,32 @@ struct Session {
   std::optional<std::string> authToken;
   Json userData;  // null when logged out
   bool isOfflineMode = false;
+  // "cloud" with a cloud address, else "local" (this computer's accounts).
+  std::string mode = "cloud";
+  // Local, and no account yet: the shop is to be set up before anyone signs in.
+  bool needsSetup = false;
 
   bool isAuthenticated() const { return authToken.has_value(); }
+};
+
+// The first start of a shop without a cloud.
+struct ShopSetup {
+  std::string shopName;
+  std::string ownerName;
+  std::string email;
+  std::string password;
+  std::string confirm;
+  std::string branchName;
+  std::string branchCode;
+};
+
+// Something the access log records: who (the session's user record, or
+// {name: <login>} for a failed sign-in), what, and on which table.
+struct AuthEvent {
+  std::string action;
+  Json user;
+  std::string table = "sessions";
+  Json details = Json::object();
 };
 
 // A login that did not succeed; the message is what the login screen maps.
@@ -53,11 +88,22 @@ struct AuthOptions {
   std::chrono::milliseconds timeLimit = kLoginTimeLimit;
   // Where log lines go; stderr unless a test listens.
   std::function<void(const std::string&)> log;
-  // Told of each sign-in and sign-out ("Signed in" / "Signed out") with the
-  // session's user record, for the access log. A failure there is logged and
-  // does not undo the sign-in.
-  std::function<void(const std::string& action, const Json& user)> onSessionChange;
+  // Told of each sign-in, sign-out, failed sign-in and account change, for
+  // the access log. A failure there is logged and does not undo the change.
+  std::function<void(const AuthEvent&)> onEvent;
+  // Where a new shop's company and branch are written; without it a shop
+  // cannot be set up.
+  db::DatabaseService* databases = nullptr;
+  // The clock of the wait after wrong passwords (tests move it).
+  LocalAccounts::Now now;
 };
+
+// Actions of the access log written by the session service.
+inline constexpr const char* kSignInFailed = "Sign-in failed";
+inline constexpr const char* kShopSetUp = "Shop set up";
+inline constexpr const char* kAccountCreated = "Account created";
+inline constexpr const char* kAccountUpdated = "Account updated";
+inline constexpr const char* kPasswordReset = "Password reset";
 
 // Trims surrounding white space (the same set as a browser's String.trim).
 inline std::string trimBlanks(const std::string& value) { return text::trim(value); }
@@ -95,11 +141,32 @@ class AuthService {
   // Drops the token and user record (the offline credential stays).
   void logout();
 
+  // Whether a cloud address is configured (else this computer's accounts).
+  bool cloudConfigured() const;
+
+  // Sets up a shop that has no account yet (local only): one transaction
+  // writes the company row and the first branch, the owner's account goes to
+  // accounts.json, the branch becomes the active one and the owner is signed
+  // in. Returns {message, user, branchId}.
+  Json setup(const ShopSetup& input);
+
+  // Account management, for a signed-in owner of this computer's accounts
+  // only (403 otherwise).
+  std::vector<Account> accounts();
+  std::vector<std::string> roleNames();
+  Account addAccount(const NewAccount& account);
+  Account updateAccount(const std::string& login, const AccountChange& change);
+  void resetPassword(const std::string& login, const std::string& password, const std::string& confirm);
+
  private:
   std::shared_ptr<platform::KeyValueStore> openStore();
   void restoreLocked();
   void logLine(const std::string& line) const;
   void announce(const char* action, const Json& user) const;
+  void record(const AuthEvent& event) const;
+  Json localLogin(const std::string& login, const std::string& password);
+  Json startLocalSession(const Account& account);
+  void requireOwnerLocked();
   Json onlineSuccess(platform::KeyValueStore& store, const Json& body, const std::string& login,
                      const std::string& password);
   Json offlineLogin(platform::KeyValueStore& store, const std::optional<Json>& creds, const std::string& login,
@@ -108,6 +175,7 @@ class AuthService {
   platform::StoreService& stores_;
   const platform::HttpClient& http_;
   AuthOptions options_;
+  LocalAccounts accounts_;
   std::mutex mutex_;
   bool restored_ = false;
   Session session_;

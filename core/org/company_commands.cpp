@@ -32,9 +32,6 @@ namespace {
 using ipc::CommandError;
 using ipc::Json;
 
-constexpr const char* kSettingsStore = "settings.json";
-constexpr const char* kActiveBranchKey = "active_branch_id";
-
 // Identifiers from data are quoted, never pasted in bare.
 std::string quoteIdentifier(const std::string& name) {
   std::string quoted = "\"";

@@ -134,6 +134,20 @@ std::int64_t CompanyService::deleteBranch(std::int64_t id) {
   return removed;
 }
 
+std::int64_t CompanyService::setUpShop(const std::string& shopName, const std::string& branchName,
+                                       const std::string& branchCode) {
+  if (db_.queryInt("SELECT 1 FROM branches WHERE lower(code) = lower(?1)", {branchCode})) {
+    throw ipc::CommandError(409, "The branch code " + branchCode + " is already used.");
+  }
+  db_.execute(
+      "INSERT INTO companies (id, name, is_active) VALUES (1, ?1, 1) "
+      "ON CONFLICT(id) DO UPDATE SET name = excluded.name",
+      {shopName});
+  return db_
+      .execute("INSERT INTO branches (company_id, name, code, is_active) VALUES (1, ?1, ?2, 1)", {branchName, branchCode})
+      .lastInsertId;
+}
+
 std::vector<std::string> CompanyService::tableNames() {
   std::vector<std::string> names;
   auto rows = db_.prepare(

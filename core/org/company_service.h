@@ -12,6 +12,11 @@
 
 namespace tradevane::org {
 
+// Where the active branch is remembered: settings.json in the per-user data
+// folder, under this key (its id as text, as older files have it).
+inline constexpr const char* kSettingsStore = "settings.json";
+inline constexpr const char* kActiveBranchKey = "active_branch_id";
+
 using Text = std::optional<std::string>;  // a TEXT column that may be NULL
 
 struct Company {
@@ -59,6 +64,10 @@ class CompanyService {
   // Number of rows removed (0 when no branch has that id). Throws
   // BranchInUse when stock rows, invoices or parties still name it.
   std::int64_t deleteBranch(std::int64_t id);
+  // A new shop's first records, inside the caller's transaction: company row 1
+  // named `shopName` (inserted, or renamed when it exists) and one active
+  // branch. Returns the branch id. Refuses a branch code already in use.
+  std::int64_t setUpShop(const std::string& shopName, const std::string& branchName, const std::string& branchCode);
   // Names of the tables the program keeps (SQLite's own left out), by name.
   std::vector<std::string> tableNames();
 

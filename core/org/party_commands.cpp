@@ -22,6 +22,7 @@
 
 #include <charconv>
 
+#include "core/org/company_service.h"
 #include "db/database_service.h"
 #include "ipc/record.h"
 #include "ipc/router.h"
@@ -40,9 +41,6 @@ TV_RECORD(NewCustomer, id, name, email, phone, city, address_line1, role_type, b
 namespace {
 
 using ipc::Json;
-
-constexpr const char* kSettingsStore = "settings.json";
-constexpr const char* kActiveBranchKey = "active_branch_id";
 
 std::int64_t rememberedBranch(platform::StoreService* stores) {
   if (!stores) return 1;

@@ -29,6 +29,7 @@ TEST(Options, ModesPortsAndDataFolder) {
       {{"--version"}, Mode::Version, std::nullopt, std::nullopt},
       {{"commands"}, Mode::Commands, std::nullopt, std::nullopt},
       {{"demo-data", "--data-dir", "/tmp/demo", "--skus", "400"}, Mode::DemoData, std::nullopt, "/tmp/demo"},
+      {{"reset-password", "ana@shop.pk", "--data-dir", "/tmp/z"}, Mode::ResetPassword, std::nullopt, "/tmp/z"},
   };
   for (const auto& c : cases) {
     const Options options = parseOptions(c.args);
@@ -51,6 +52,12 @@ TEST(Options, DemoDataSizes) {
   EXPECT_EQ(options.demoCustomers, 0);
   EXPECT_EQ(options.demoInvoices, 7);
   EXPECT_EQ(options.demoRestocks, 9);
+}
+
+TEST(Options, TheDemoOwnersPasswordAndTheLoginWhosePasswordIsReset) {
+  EXPECT_EQ(parseOptions({"demo-data", "--password", "try-me-123"}).demoPassword, "try-me-123");
+  EXPECT_FALSE(parseOptions({"demo-data"}).demoPassword);
+  EXPECT_EQ(parseOptions({"--data-dir=/tmp/a", "reset-password", "Ana@Shop.pk"}).login, "Ana@Shop.pk");
 }
 
 TEST(Options, RelativeDataFolderBecomesAbsolute) {
@@ -80,7 +87,12 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"--skus", "10"}, "--branches, --skus, --customers, --invoices and --restocks belong to demo-data"},
       {{"demo-data", "--skus", "3"}, "invalid --skus '3': expected a number from 4 to 1000000"},
       {{"demo-data", "--invoices", "many"}, "invalid --invoices 'many': expected a number from 0 to 1000000"},
-      {{"demo-data", "--serve"}, "demo-data takes only --data-dir and the sizes"},
+      {{"demo-data", "--serve"}, "demo-data takes only --data-dir, the sizes and --password"},
+      {{"demo-data", "--password="}, "option --password needs a password"},
+      {{"--password", "x"}, "--password belongs to demo-data"},
+      {{"reset-password"}, "reset-password needs a login"},
+      {{"reset-password", "--data-dir", "/tmp"}, "reset-password needs a login"},
+      {{"reset-password", "ana", "--serve"}, "reset-password takes only a login and --data-dir"},
       {{"commands", "--serve"}, "commands takes no other argument"},
   };
   for (const auto& c : cases) {

@@ -456,13 +456,20 @@ TEST_F(AuthTest, CommandsAnswerTheSessionAndTheLoginResult) {
   ipc::Router router;
   registerAuthCommands(router, newStores(), newHttp(), withLog({}));
 
-  const Json loggedOut{{"authToken", nullptr}, {"userData", nullptr}, {"isAuthenticated", false}, {"isOfflineMode", false}};
+  // With a cloud address the flow is the cloud's: no local set-up is offered.
+  const Json loggedOut{{"authToken", nullptr}, {"userData", nullptr}, {"isAuthenticated", false},
+                       {"isOfflineMode", false}, {"mode", "cloud"},     {"needsSetup", false}};
   EXPECT_EQ(router.call("auth.session", Json::object()), loggedOut);
 
   passwordsUsed_.insert("pw");
   EXPECT_EQ(router.call("auth.login", {{"login", "Ana@shop.pk"}, {"password", "pw"}}).at("message"), "Online success");
   EXPECT_EQ(router.call("auth.session", Json::object()),
-            Json({{"authToken", kToken}, {"userData", kUser}, {"isAuthenticated", true}, {"isOfflineMode", false}}));
+            Json({{"authToken", kToken},
+                  {"userData", kUser},
+                  {"isAuthenticated", true},
+                  {"isOfflineMode", false},
+                  {"mode", "cloud"},
+                  {"needsSetup", false}}));
 
   replyWith(401, R"({"message":"Password does not match"})");
   try {

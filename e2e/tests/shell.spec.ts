@@ -114,7 +114,7 @@ test.describe('start menu', () => {
       // The point of sale and the invoice screens are behind the login.
       ['Invoicing', [['Point Of Sale', '/login'], ['Invoice History', '/login'], ['Running Services', '/login']]],
       // The party directory is behind the login.
-      ['Users Management', [['Parties', '/login'], ['Users Records', '/user-search']]],
+      ['Users Management', [['Parties', '/login'], ['Users Records', '/user-search'], ['Sign-in Accounts', '/login']]],
     ];
     await openProgram(page);
     for (const [entry, submenu] of tree) {

@@ -16,6 +16,7 @@ import UserManagement from '../org/parties/UserManagement';
 import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
+import AccountsPage from '../org/accounts/AccountsPage';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -83,6 +84,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <Permissions />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/accounts"
+          element={
+            <ProtectedRoute>
+              <AccountsPage />
             </ProtectedRoute>
           }
         />

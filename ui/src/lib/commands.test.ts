@@ -46,11 +46,16 @@ describe('readCommandNames', () => {
   // object when a name is missing or extra, so the parser is held to the same
   // set as the type that call() accepts.
   const everyCommand: Record<CommandName, true> = {
+    'accounts.add': true,
+    'accounts.list': true,
+    'accounts.resetPassword': true,
+    'accounts.update': true,
     'app.info': true,
     'audit.list': true,
     'auth.login': true,
     'auth.logout': true,
     'auth.session': true,
+    'auth.setup': true,
     'catalog.addLookup': true,
     'catalog.adjustStock': true,
     'catalog.composeSkuCode': true,

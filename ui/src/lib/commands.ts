@@ -34,6 +34,48 @@ export interface Session {
   userData: Record<string, unknown> | null;
   isAuthenticated: boolean;
   isOfflineMode: boolean;
+  // 'cloud' with a cloud address; 'local': this computer's own accounts.
+  mode: 'cloud' | 'local';
+  // Local and no account yet: the shop is set up before anyone signs in.
+  needsSetup: boolean;
+}
+
+// The first start of a shop without a cloud.
+export interface ShopSetupArgs {
+  shopName: string;
+  ownerName: string;
+  email: string;
+  password: string;
+  confirm: string;
+  branchName: string;
+  branchCode: string;
+}
+
+// A sign-in account of this computer (never its password hash).
+export interface Account {
+  login: string;
+  name: string;
+  role: string;
+  owner: boolean;
+  disabled: boolean;
+  createdAt: string;
+}
+
+export interface NewAccountArgs {
+  name: string;
+  login: string;
+  password: string;
+  confirm: string;
+  role: string;
+  owner?: boolean;
+}
+
+export interface AccountChangeArgs {
+  login: string;
+  name?: string;
+  role?: string;
+  owner?: boolean;
+  disabled?: boolean;
 }
 
 // {message: "Online success", ...the cloud's answer} or
@@ -764,11 +806,16 @@ interface SqlArgs {
 }
 
 export interface CommandMap {
+  'accounts.add': { args: NewAccountArgs; result: Account };
+  'accounts.list': { args: NoArgs; result: { accounts: Account[]; roles: string[] } };
+  'accounts.resetPassword': { args: { login: string; password: string; confirm: string }; result: null };
+  'accounts.update': { args: AccountChangeArgs; result: Account };
   'app.info': { args: NoArgs; result: AppInfo };
   'audit.list': { args: { search?: string; limit?: number; offset?: number }; result: Page<AuditEntry> };
   'auth.login': { args: LoginArgs; result: LoginResult };
   'auth.logout': { args: NoArgs; result: Session };
   'auth.session': { args: NoArgs; result: Session };
+  'auth.setup': { args: ShopSetupArgs; result: LoginResult & { branchId: number } };
   'catalog.addLookup': { args: { view?: CatalogView; table: string; fields: LookupFields }; result: OkWithId | LoggedFailure };
   'catalog.adjustStock': {
     args: { skuId: number; quantity: number | string; movementType: string; branchId: number };

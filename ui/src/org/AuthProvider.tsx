@@ -1,6 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import type { LoginResult, Session } from '../lib/commands';
-import { logIn, logOut, readSession } from './api';
+import type { LoginResult, Session, ShopSetupArgs } from '../lib/commands';
+import { logIn, logOut, readSession, setUpShop } from './api';
 
 // The session as the program holds it; the rules (cloud, offline record,
 // auth.json) live behind the auth.* commands.
@@ -9,9 +9,20 @@ export type { LoginResult, Session };
 export interface AuthValue extends Session {
   login: (login: string, password: string) => Promise<LoginResult>;
   logout: () => Promise<void>;
+  // The first start of a shop without a cloud; the owner is signed in after it.
+  setup: (input: ShopSetupArgs) => Promise<LoginResult & { branchId: number }>;
 }
 
-const loggedOut: Session = { authToken: null, userData: null, isAuthenticated: false, isOfflineMode: false };
+// What the page assumes when the program cannot tell: logged out, and the
+// login card of the cloud (no set-up offered on a guess).
+const loggedOut: Session = {
+  authToken: null,
+  userData: null,
+  isAuthenticated: false,
+  isOfflineMode: false,
+  mode: 'cloud',
+  needsSetup: false,
+};
 
 const AuthContext = createContext<AuthValue | null>(null);
 
@@ -48,7 +59,16 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     setSession(await logOut());
   }, []);
 
-  const value = useMemo<AuthValue | null>(() => (session ? { ...session, login, logout } : null), [session, login, logout]);
+  const setup = useCallback(async (input: ShopSetupArgs) => {
+    const result = await setUpShop(input);
+    setSession(await readSession());
+    return result;
+  }, []);
+
+  const value = useMemo<AuthValue | null>(
+    () => (session ? { ...session, login, logout, setup } : null),
+    [session, login, logout, setup],
+  );
   if (!value) return null;
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

@@ -3,10 +3,20 @@ import { useNavigate } from 'react-router';
 import ToastAlert from '../lib/ToastAlert';
 import { useAuth } from './AuthProvider';
 import { loginErrorToast, loginSuccessToast, type LoginToast } from './loginMessages';
+import ShopSetup from './ShopSetup';
 import './Login.css';
 
 export default function Login() {
-  const { login } = useAuth();
+  const { isAuthenticated, needsSetup } = useAuth();
+  // A shop without a cloud and without any account starts by being set up.
+  if (needsSetup && !isAuthenticated) return <ShopSetup />;
+  return <LoginCard />;
+}
+
+function LoginCard() {
+  const { login, mode } = useAuth();
+  // This computer's accounts may be plain names ("sana") as well as e-mails.
+  const local = mode === 'local';
   const navigate = useNavigate();
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
@@ -52,10 +62,10 @@ export default function Login() {
         <div className="tv-login-field">
           <i className="fa-solid fa-user tv-login-icon" aria-hidden="true" />
           <input
-            type="email"
+            type={local ? 'text' : 'email'}
             name="email"
-            placeholder="Email"
-            aria-label="Email"
+            placeholder={local ? 'Email or login' : 'Email'}
+            aria-label={local ? 'Email or login' : 'Email'}
             autoComplete="username"
             required
             value={email}

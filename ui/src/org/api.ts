@@ -1,5 +1,9 @@
 import {
   call,
+  type Account,
+  type AccountChangeArgs,
+  type NewAccountArgs,
+  type ShopSetupArgs,
   type ArgsOf,
   type JsonValue,
   type AuditEntry,
@@ -33,6 +37,29 @@ export function logIn(login: string, password: string, offline: boolean): Promis
 // Answers the logged-out session.
 export function logOut(): Promise<Session> {
   return call('auth.logout');
+}
+
+// A shop without a cloud and without any account yet: its name, the owner's
+// account and the first branch; the owner is signed in afterwards.
+export function setUpShop(setup: ShopSetupArgs): Promise<LoginResult & { branchId: number }> {
+  return call('auth.setup', setup);
+}
+
+// This computer's sign-in accounts and the roles they may take (owners only).
+export function listAccounts(): Promise<{ accounts: Account[]; roles: string[] }> {
+  return call('accounts.list');
+}
+
+export function addAccount(account: NewAccountArgs): Promise<Account> {
+  return call('accounts.add', account);
+}
+
+export function updateAccount(change: AccountChangeArgs): Promise<Account> {
+  return call('accounts.update', change);
+}
+
+export async function resetAccountPassword(login: string, password: string, confirm: string): Promise<void> {
+  await call('accounts.resetPassword', { login, password, confirm });
 }
 
 export function loadOrganisation(): Promise<Organisation> {

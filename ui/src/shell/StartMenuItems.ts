@@ -72,6 +72,7 @@ export const StartMenuItems: readonly MenuEntry[] = [
     submenu: [
       { label: 'Parties', path: '/parties' },
       { label: 'Users Records', path: '/user-search' },
+      { label: 'Sign-in Accounts', path: '/accounts' },
     ],
   },
   {

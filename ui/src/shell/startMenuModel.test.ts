@@ -26,7 +26,7 @@ describe('start menu filter', () => {
     ['zzz', []],
     ['logout', [['Logout', []]]],
     ['table', [['Business Setting', ['change table']]]],
-    ['accounts', [['Accounts', []]]],
+    ['accounts', [['Accounts', []], ['Users Management', ['Sign-in Accounts']]]],
     [
       'report',
       [

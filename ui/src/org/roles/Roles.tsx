@@ -75,7 +75,8 @@ export default function Roles() {
         </button>
       </div>
       <p className="tv-roles-note">
-        Roles are kept on this computer and are not yet enforced at sign-in: the cloud account decides who signs in.
+        Roles are kept on this computer and are not yet enforced at sign-in: a sign-in account carries one (Sign-in
+        Accounts), or the cloud account decides who signs in.
       </p>
       {loadError && <p className="tv-roles-status is-failed">{loadError}</p>}
 

@@ -142,6 +142,8 @@ test('a restart restores the session; after log-out the offline record lets the 
     userData: { name: 'Offline User', email: NAME },
     isAuthenticated: true,
     isOfflineMode: true,
+    mode: 'cloud',
+    needsSetup: false,
   });
 
   // The offline login stored no token, so the next start is logged out.

@@ -1,7 +1,6 @@
 #pragma once
 // The company (row 1 of `companies`) and its branches: loading them, writing
-// the in-memory records back, deleting a branch, and a dump of every table
-// for diagnostics.
+// the in-memory records back, deleting a branch.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,8 +58,6 @@ class CompanyService {
   // Number of rows removed (0 when no branch has that id). Throws
   // BranchInUse when stock rows, invoices or parties still name it.
   std::int64_t deleteBranch(std::int64_t id);
-  // Names of the tables the program keeps (SQLite's own left out), by name.
-  std::vector<std::string> tableNames();
 
  private:
   db::Database& db_;

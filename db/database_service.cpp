@@ -470,6 +470,19 @@ void DatabaseService::registerKnown(const std::string& connection) {
   known_.insert(connection);
 }
 
+std::vector<std::string> DatabaseService::knownFiles() const {
+  std::lock_guard lock(settingsMutex_);
+  std::vector<std::string> files;
+  for (const std::string& connection : known_) {
+    try {
+      files.push_back(parseConnection(connection).file);
+    } catch (const ipc::CommandError&) {
+      // A name that can never load names no file.
+    }
+  }
+  return files;
+}
+
 void DatabaseService::setConsoleLimits(const ConsoleLimits& limits) {
   std::lock_guard lock(settingsMutex_);
   limits_ = limits;

@@ -43,7 +43,9 @@ void writeAll(int fd, const std::string& data, const fs::path& path) {
 Json readStoreFile(const fs::path& file, const Json& defaults) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return defaults;
-  if (!fs::is_regular_file(file, ec)) throw std::runtime_error("cannot read store " + file.filename().string() + ": not a file");
+  if (!fs::is_regular_file(file, ec)) {
+    throw std::runtime_error("cannot read store " + file.filename().string() + ": not a file");
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read store " + file.filename().string());
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

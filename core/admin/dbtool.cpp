@@ -124,7 +124,8 @@ std::string cutCell(const std::string& text) {
   const std::size_t total = text::charCount(text);
   if (total <= kCellChars) return text;
   const std::size_t left = total - kCellChars;
-  return text::firstChars(text, kCellChars) + "… " + withThousands(left) + (left == 1 ? " more character" : " more characters");
+  return text::firstChars(text, kCellChars) + "… " + withThousands(left) +
+         (left == 1 ? " more character" : " more characters");
 }
 
 DbTool DbTool::forPos(db::DatabaseService& databases) {

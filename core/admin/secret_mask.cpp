@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 constexpr std::array kSecretWords{"password",    "passwd",        "passphrase", "secret",     "token",  "api_key",
                                   "apikey",      "access_key",    "private_key", "authorization", "credential", "cookie"};
 // Whole names that are a secret's in a URL or a JSON document.
-constexpr std::array kSecretParameters{"key", "pass", "auth", "sig", "pwd"};
+constexpr std::array kSecretParameters{"key", "pass", "auth", "sig"};
 
 // Names that hold the name, and the value, of a key/value pair: in a row of
 // a table (user_attributes: attribute_name, value) and in a JSON object
@@ -119,11 +119,15 @@ std::string maskAssignments(const std::string& in) {
     while (i < n && isNameChar(in[i])) ++i;
     const std::size_t nameEnd = i;
     std::size_t j = i;
-    if (j < n && (in[j] == '"' || in[j] == '\'') && nameStart > 0 && in[nameStart - 1] == in[j]) ++j;  // "name":
+    const bool quoted = j < n && (in[j] == '"' || in[j] == '\'') && nameStart > 0 && in[nameStart - 1] == in[j];
+    if (quoted) ++j;  // "name": as in JSON
     while (j < n && (in[j] == ' ' || in[j] == '\t')) ++j;
     if (j >= n || (in[j] != '=' && in[j] != ':')) continue;
     const bool equals = in[j] == '=';
-    if (!secretParameterSnake(snakeName(std::string_view(in).substr(nameStart, nameEnd - nameStart)))) continue;
+    // The short names (key, pass, ..) only as parameters or quoted keys: in
+    // prose "Spare key: blue" names no secret.
+    const std::string name = snakeName(std::string_view(in).substr(nameStart, nameEnd - nameStart));
+    if (!(equals || quoted ? secretParameterSnake(name) : secretSnake(name))) continue;
     ++j;
     while (j < n && (in[j] == ' ' || in[j] == '\t')) ++j;
     std::size_t valueStart = j;
@@ -294,7 +298,8 @@ void SecretMask::apply(Json& row) const {
   bool secretPair = false;
   for (const std::string& column : nameCols_) {
     auto it = row.find(column);
-    secretPair = secretPair || (it != row.end() && it->is_string() && isSecretParameter(it->get_ref<const std::string&>()));
+    secretPair = secretPair ||
+                 (it != row.end() && it->is_string() && isSecretParameter(it->get_ref<const std::string&>()));
   }
   for (const std::string& column : secret_) mask(column);
   if (secretPair) {

@@ -58,6 +58,8 @@ TEST(SecretMask, TextsShowNoSecretAndKeepEverythingElse) {
       {"address", "Shop 1, Mall Road: Lahore", "Shop 1, Mall Road: Lahore"},
       {"product", "Token Ring Adapter (secret blue)", "Token Ring Adapter (secret blue)"},
       {"ratio", "ratio=3:4 & size=XL", "ratio=3:4 & size=XL"},
+      {"short name in prose", "Spare key: blue, auth: none", "Spare key: blue, auth: none"},
+      {"short name quoted", R"({"key": "AIza9", "q": 1)", R"({"key": "••••••", "q": 1)"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {

@@ -11,11 +11,13 @@
 #include "core/org/auth_service.h"
 #include "core/org/company_commands.h"
 #include "core/org/party_commands.h"
+#include "core/org/role_store.h"
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
+#include "platform/store.h"
 
 namespace tradevane::core {
 namespace {
@@ -44,6 +46,13 @@ org::Actor actorOf(const ipc::Json& user) {
 
 // Each area adds its own registration function here as it is built.
 void registerCoreCommands(ipc::Router& router, CoreContext& context) {
+  if (context.stores) {
+    // The store commands keep off the program's databases (a store opened on
+    // pos.db-wal would read or clobber SQLite's own file) and hold roles.json
+    // to the shape the role screens read.
+    for (const std::string& file : context.databases.knownFiles()) context.stores->reserveDatabase(file);
+    org::guardRoleStore(*context.stores);
+  }
   auto signedIn = std::make_shared<SignedIn>();
   if (context.stores && context.http) {
     org::AuthOptions options;

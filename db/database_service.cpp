@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include "db/result_budget.h"
 #include "db/sqlite_detail.h"
 #include "ipc/call_context.h"
 #include "ipc/router.h"
@@ -135,45 +136,28 @@ class ConsoleWatch {
   std::string reason_;
 };
 
-// Counts a select's answer as it grows and refuses it past the caps, before a
-// row that does not fit is converted.
-class ResultBudget {
+// The console's caps on a select's answer, checked before a row that does
+// not fit is converted.
+class ConsoleBudget {
  public:
-  explicit ResultBudget(const ConsoleLimits& limits) : limits_(limits) {}
+  explicit ConsoleBudget(const ConsoleLimits& limits) : limits_(limits), bytes_(limits.maxBytes) {}
 
   void take(sqlite3_stmt* stmt, int columns) {
     if (rows_ >= limits_.maxRows) {
       throw ipc::CommandError(400, "The result has more than " + std::to_string(limits_.maxRows) +
                                        " rows; add a LIMIT to the query.");
     }
-    std::size_t size = 2;  // {}
-    for (int i = 0; i < columns; ++i) {
-      const char* name = sqlite3_column_name(stmt, i);
-      size += (name ? std::char_traits<char>::length(name) : 0) + 4;  // "name":,
-      // The type first: asking a number's size would convert it to text.
-      switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_TEXT:
-          size += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) + 2;
-          break;
-        case SQLITE_BLOB:
-          size += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) * 4 + 2;  // byte values: "255,"
-          break;
-        default:
-          size += 24;
-      }
-    }
-    if (size > limits_.maxBytes - std::min(bytes_, limits_.maxBytes)) {
+    if (!bytes_.take(ResultBudget::rowSize(stmt, columns))) {
       throw ipc::CommandError(400, "The result is larger than " + sizeText(limits_.maxBytes) +
                                        "; add a LIMIT to the query or select fewer columns.");
     }
     ++rows_;
-    bytes_ += size;
   }
 
  private:
   const ConsoleLimits& limits_;
+  ResultBudget bytes_;
   std::size_t rows_ = 0;
-  std::size_t bytes_ = 0;
 };
 
 // The console's view of a failure: errors in the SQL it was given and in its
@@ -486,6 +470,19 @@ void DatabaseService::registerKnown(const std::string& connection) {
   known_.insert(connection);
 }
 
+std::vector<std::string> DatabaseService::knownFiles() const {
+  std::lock_guard lock(settingsMutex_);
+  std::vector<std::string> files;
+  for (const std::string& connection : known_) {
+    try {
+      files.push_back(parseConnection(connection).file);
+    } catch (const ipc::CommandError&) {
+      // A name that can never load names no file.
+    }
+  }
+  return files;
+}
+
 void DatabaseService::setConsoleLimits(const ConsoleLimits& limits) {
   std::lock_guard lock(settingsMutex_);
   limits_ = limits;
@@ -604,7 +601,7 @@ Json DatabaseService::select(const std::string& connection, const std::string& q
 
   return consoleCall(*db, limits, [&](sqlite3* conn) {
     Json rows = Json::array();
-    ResultBudget budget(limits);
+    ConsoleBudget budget(limits);
     forEachStatement(conn, query, bound, [&](sqlite3_stmt* stmt) {
       const int columns = sqlite3_column_count(stmt);
       int rc;

@@ -59,6 +59,9 @@ class DatabaseService {
 
   // A database that may load without migrations of its own.
   void registerKnown(const std::string& connection);
+  // The files of the databases that may load, relative to the configuration
+  // folder ("pos.db"), so that other services can keep their hands off them.
+  std::vector<std::string> knownFiles() const;
 
   void setConsoleLimits(const ConsoleLimits& limits);
   ConsoleLimits consoleLimits() const;

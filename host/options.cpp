@@ -150,7 +150,8 @@ std::string usageText(int defaultPort) {
          "  --version        show the version\n"
          "\n"
          "Environment:\n"
-         "  TRADEVANE_TOKEN      fixed access token instead of a random one (32 characters or more)\n"
+         "  TRADEVANE_TOKEN      fixed access token instead of a random one (32 characters or more of\n"
+         "                       A-Z a-z 0-9 - . _ ~, at least 8 of them different)\n"
          "  TRADEVANE_CLOUD_URL  cloud server address (https://host[:port]); none: this computer's own accounts\n"
          "  TRADEVANE_CA_FILE    extra trusted CA certificate (PEM) for the cloud server\n";
 }

@@ -441,14 +441,38 @@ std::string randomToken() {
   return text::toHex(bytes, sizeof bytes);
 }
 
+void checkFixedToken(const std::string& token) {
+  // A short fixed token could be guessed by any local process or page.
+  if (token.size() < kMinTokenLength) {
+    throw std::invalid_argument("TRADEVANE_TOKEN must be at least " + std::to_string(kMinTokenLength) +
+                                " characters long (it has " + std::to_string(token.size()) + ")");
+  }
+  // The token goes into the launch address as it is: only characters that
+  // need no escaping there, so that no blank, line break or '&' can change
+  // the address or the line that prints it.
+  const auto addressSafe = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+  };
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    if (!addressSafe(token[i])) {
+      throw std::invalid_argument("TRADEVANE_TOKEN may hold only letters A-Z and a-z, digits and - . _ ~ "
+                                  "(it goes into the program's address); character " + std::to_string(i + 1) +
+                                  " is not one of them");
+    }
+  }
+  // "aaaa...": long but trivially guessed.
+  const std::size_t distinct = std::set<char>(token.begin(), token.end()).size();
+  if (distinct < kMinTokenDistinct) {
+    throw std::invalid_argument("TRADEVANE_TOKEN must use at least " + std::to_string(kMinTokenDistinct) +
+                                " different characters (it uses " + std::to_string(distinct) + ")");
+  }
+}
+
 std::string tokenFromEnvironment() {
   if (const char* fixed = std::getenv("TRADEVANE_TOKEN"); fixed && *fixed) {
     const std::string token = fixed;
-    // A short fixed token could be guessed by any local process or page.
-    if (token.size() < kMinTokenLength) {
-      throw std::invalid_argument("TRADEVANE_TOKEN must be at least " + std::to_string(kMinTokenLength) +
-                                  " characters long (it has " + std::to_string(token.size()) + ")");
-    }
+    checkFixedToken(token);
     return token;
   }
   return randomToken();

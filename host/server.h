@@ -54,8 +54,10 @@ struct ServerConfig {
 
 // The Content-Security-Policy every answer carries.
 extern const char* const kContentSecurityPolicy;
-// The shortest token TRADEVANE_TOKEN may fix.
+// The shortest token TRADEVANE_TOKEN may fix, and the fewest different
+// characters it may use.
 inline constexpr std::size_t kMinTokenLength = 32;
+inline constexpr std::size_t kMinTokenDistinct = 8;
 
 class Server {
  public:
@@ -86,8 +88,12 @@ class Server {
 
 // 32 random bytes from the system's CSPRNG, hex-encoded.
 std::string randomToken();
-// TRADEVANE_TOKEN when set and not empty, else a random token. Throws
-// std::invalid_argument when the fixed token is shorter than kMinTokenLength.
+// Throws std::invalid_argument, saying why, for a fixed token shorter than
+// kMinTokenLength, with a character other than A-Z a-z 0-9 - . _ ~ (the
+// token goes into the launch address unescaped), or with fewer than
+// kMinTokenDistinct different characters.
+void checkFixedToken(const std::string& token);
+// TRADEVANE_TOKEN when set and not empty (checked as above), else a random token.
 std::string tokenFromEnvironment();
 // The deepest nesting of arrays and objects in a JSON text, counted outside
 // strings; stops counting past `limit` (returns limit + 1 then).

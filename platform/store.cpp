@@ -22,8 +22,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kDefaultAutoSave{100};
 
+// The last part of the path only: the data folder's absolute path is no
+// business of whoever reads the error.
 std::runtime_error systemError(const std::string& what, const fs::path& path) {
-  return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+  return std::runtime_error(what + " " + path.filename().string() + ": " + std::strerror(errno));
 }
 
 void writeAll(int fd, const std::string& data, const fs::path& path) {
@@ -41,6 +43,9 @@ void writeAll(int fd, const std::string& data, const fs::path& path) {
 Json readStoreFile(const fs::path& file, const Json& defaults) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return defaults;
+  if (!fs::is_regular_file(file, ec)) {
+    throw std::runtime_error("cannot read store " + file.filename().string() + ": not a file");
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read store " + file.filename().string());
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -69,7 +74,9 @@ void createPrivateFolders(const fs::path& folder) {
     }
   }
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw std::runtime_error("cannot create folder " + folder.string() + ": not a folder");
+  if (!fs::is_directory(folder, ec)) {
+    throw std::runtime_error("cannot create folder " + folder.filename().string() + ": not a folder");
+  }
 }
 
 // One thread writes the automatic saves of every store, each when it falls
@@ -175,6 +182,7 @@ void writeFileAtomically(const fs::path& file, const std::string& data) {
 
 KeyValueStore::KeyValueStore(fs::path file, StoreOptions options) : file_(std::move(file)), options_(std::move(options)) {
   if (!options_.defaults.is_object()) options_.defaults = Json::object();
+  if (options_.check) options_.check(options_.defaults);
   entries_ = readStoreFile(file_, options_.defaults);
 }
 
@@ -220,8 +228,20 @@ std::optional<Json> KeyValueStore::get(const std::string& key) const {
   return *it;
 }
 
+void KeyValueStore::replaceLocked(Json entries) {
+  if (options_.check) options_.check(entries);
+  entries_ = std::move(entries);
+  changed();
+}
+
 void KeyValueStore::set(const std::string& key, Json value) {
   std::lock_guard lock(mutex_);
+  if (options_.check) {
+    Json next = entries_;
+    next[key] = std::move(value);
+    replaceLocked(std::move(next));
+    return;
+  }
   entries_[key] = std::move(value);
   changed();
 }
@@ -233,21 +253,21 @@ bool KeyValueStore::has(const std::string& key) const {
 
 bool KeyValueStore::erase(const std::string& key) {
   std::lock_guard lock(mutex_);
-  const bool removed = entries_.erase(key) > 0;
-  if (removed) changed();
-  return removed;
+  if (!entries_.contains(key)) return false;
+  Json next = entries_;
+  next.erase(key);
+  replaceLocked(std::move(next));
+  return true;
 }
 
 void KeyValueStore::clear() {
   std::lock_guard lock(mutex_);
-  entries_ = Json::object();
-  changed();
+  replaceLocked(Json::object());
 }
 
 void KeyValueStore::reset() {
   std::lock_guard lock(mutex_);
-  entries_ = options_.defaults;
-  changed();
+  replaceLocked(options_.defaults);
 }
 
 std::vector<std::string> KeyValueStore::keys() const {
@@ -295,6 +315,11 @@ fs::path StoreService::resolve(const std::string& path) const {
 }
 
 std::string StoreService::key(const std::string& path) const {
+  // First, so that no other message repeats a path of any length.
+  if (path.size() > kMaxStorePath) {
+    throw CommandError(400, "store path is too long: at most " + std::to_string(kMaxStorePath) + " bytes (it has " +
+                                std::to_string(path.size()) + ")");
+  }
   const fs::path relative(path);
   if (path.empty() || relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) {
     throw CommandError(400, "store path must be relative to the data folder: '" + path + "'");
@@ -316,6 +341,16 @@ void StoreService::reserve(const std::string& path) {
   const std::string name = key(path);
   std::lock_guard lock(mutex_);
   reserved_.insert(name);
+}
+
+void StoreService::reserveDatabase(const std::string& file) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) reserve(file + suffix);
+}
+
+void StoreService::setCheck(const std::string& path, StoreCheck check) {
+  const std::string name = key(path);
+  std::lock_guard lock(mutex_);
+  checks_[name] = std::move(check);
 }
 
 bool StoreService::isReserved(const std::string& path) const {
@@ -344,7 +379,9 @@ std::shared_ptr<KeyValueStore> StoreService::load(const std::string& path, const
   const fs::path file = resolve(path);
   std::lock_guard lock(mutex_);
   if (auto it = stores_.find(name); it != stores_.end()) return it->second;
-  auto store = std::make_shared<KeyValueStore>(file, options);
+  StoreOptions checked = options;
+  if (auto it = checks_.find(name); it != checks_.end()) checked.check = it->second;
+  auto store = std::make_shared<KeyValueStore>(file, std::move(checked));
   stores_.emplace(name, store);
   return store;
 }

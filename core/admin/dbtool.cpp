@@ -8,6 +8,8 @@
 
 #include "common/text.h"
 #include "db/database.h"
+#include "db/database_service.h"
+#include "db/result_budget.h"
 #include "ipc/router.h"
 
 namespace tradevane::admin {
@@ -79,8 +81,9 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
   return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
-// The value as stored. A blob is described rather than sent byte by byte: the
-// screen shows values as text, and a stored image would swamp it.
+// The value as stored (a text whole: it is masked before it is cut). A blob is
+// described rather than sent byte by byte: the screen shows values as text,
+// and a stored image would swamp it.
 Json valueOf(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
@@ -103,17 +106,33 @@ struct ReadTransaction {
   ~ReadTransaction() { sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr); }
 };
 
-}  // namespace
-
-bool isSecretColumn(const std::string& name) {
-  const std::string lower = text::lowerAscii(name);
-  for (const char* word : {"password", "secret", "api_key", "apikey", "token", "private_key", "client_secret"}) {
-    if (lower.find(word) != std::string::npos) return true;
+// 4993000 -> "4,993,000".
+std::string withThousands(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
-  return false;
+  return out;
 }
 
-DbTool::DbTool(const std::filesystem::path& file) {
+}  // namespace
+
+std::string cutCell(const std::string& text) {
+  if (text.size() <= kCellChars) return text;  // bytes never fewer than characters
+  const std::size_t total = text::charCount(text);
+  if (total <= kCellChars) return text;
+  const std::size_t left = total - kCellChars;
+  return text::firstChars(text, kCellChars) + "… " + withThousands(left) +
+         (left == 1 ? " more character" : " more characters");
+}
+
+DbTool DbTool::forPos(db::DatabaseService& databases) {
+  return DbTool(databases.get()->path(), databases.consoleLimits().maxBytes);
+}
+
+DbTool::DbTool(const std::filesystem::path& file, std::size_t maxBytes) : maxBytes_(maxBytes) {
   std::string name = file.string();
   if (name.rfind("file:", 0) == 0) name = "./" + name;  // a file name, never a URI
   if (sqlite3_open_v2(name.c_str(), &conn_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
@@ -157,17 +176,19 @@ TableRows DbTool::rows(const std::string& table, std::size_t limit) {
   if (std::find(known.begin(), known.end(), table) == known.end()) {
     throw ipc::CommandError(404, "Unknown table: " + table + ".");
   }
-  return read(table, limit);
+  db::ResultBudget budget(maxBytes_);
+  return read(table, limit, budget);
 }
 
 std::vector<TableRows> DbTool::dump() {
   ReadTransaction snapshot(conn_);
+  db::ResultBudget budget(maxBytes_);
   std::vector<TableRows> out;
-  for (const std::string& table : tables()) out.push_back(read(table, kRowsDumped));
+  for (const std::string& table : tables()) out.push_back(read(table, kRowsDumped, budget));
   return out;
 }
 
-TableRows DbTool::read(const std::string& table, std::size_t limit) {
+TableRows DbTool::read(const std::string& table, std::size_t limit, db::ResultBudget& budget) {
   TableRows out;
   out.table = table;
   {
@@ -179,26 +200,27 @@ TableRows DbTool::read(const std::string& table, std::size_t limit) {
   Stmt st(conn_, "SELECT * FROM main." + quoted(table) + " LIMIT " + std::to_string(limit + 1));
   const int columns = sqlite3_column_count(st.handle);
   std::vector<std::string> names;
-  std::vector<bool> secret;
   for (int c = 0; c < columns; ++c) {
     const char* n = sqlite3_column_name(st.handle, c);
     names.emplace_back(n ? n : "");
-    secret.push_back(isSecretColumn(names.back()));
   }
-  std::size_t read = 0;
+  const SecretMask mask(names);
   while (stepRow(conn_, st.handle)) {
-    if (read == limit) {
+    if (out.rows.size() == limit || budget.spent()) {
       out.truncated = true;
       break;
     }
     Json row = Json::object();
-    for (int c = 0; c < columns; ++c) {
-      Json value = valueOf(st.handle, c);
-      if (secret[c] && !value.is_null()) value = kMasked;
-      row[names[c]] = std::move(value);
+    for (int c = 0; c < columns; ++c) row[names[c]] = valueOf(st.handle, c);
+    mask.apply(row);
+    for (auto& value : row) {
+      if (value.is_string()) value = cutCell(value.get_ref<const std::string&>());
+    }
+    if (!budget.take(db::ResultBudget::rowSize(row))) {
+      out.truncated = true;
+      break;
     }
     out.rows.push_back(std::move(row));
-    ++read;
   }
   return out;
 }

@@ -4,7 +4,11 @@
 //   company.save            {company: Company, branches?: [Branch, ...]} -> null
 //                           (each branch needs its id; unlisted branches are left alone)
 //   company.deleteBranch    {id}                     -> number of rows removed
-//   company.logEverything   {}                       -> [{name, rows: [row, ...]}, ...]
+//   company.logEverything   {}                       -> [{name, rows: [row, ...], truncated}, ...]
+//                           (every table by name, read as the database tool's dump reads them:
+//                            its own read-only connection, one snapshot, at most 1000 rows a
+//                            table, the SQL console's byte cap for the whole answer, long texts
+//                            cut and secrets masked; truncated: the table has more rows)
 //   company.activeBranch    {}                       -> id | null (the remembered active branch)
 //   company.setActiveBranch {id: id | null}          -> null (null forgets it)
 //
@@ -12,8 +16,10 @@
 // field as declared below; flags are true/false and NULL columns null.
 #include "core/org/company_commands.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "core/admin/dbtool.h"
 #include "core/org/company_service.h"
 #include "db/database_service.h"
 #include "ipc/record.h"
@@ -32,15 +38,6 @@ namespace {
 using ipc::CommandError;
 using ipc::Json;
 
-// Identifiers from data are quoted, never pasted in bare.
-std::string quoteIdentifier(const std::string& name) {
-  std::string quoted = "\"";
-  for (char ch : name) {
-    quoted += ch;
-    if (ch == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
 
 }  // namespace
 
@@ -66,13 +63,14 @@ void registerCompanyCommands(ipc::Router& router, db::DatabaseService& databases
     return Json(CompanyService(*databases.get()).deleteBranch(ipc::requiredArg<std::int64_t>(args, "id")));
   });
 
+  // Never on the program's connection: a dump of a large shop would hold it
+  // while sales and searches wait.
   router.add("company.logEverything", [&databases](const Json&) {
-    const auto names = CompanyService(*databases.get()).tableNames();
+    auto dump = admin::DbTool::forPos(databases).dump();
+    std::sort(dump.begin(), dump.end(), [](const auto& a, const auto& b) { return a.table < b.table; });
     Json tables = Json::array();
-    for (const std::string& name : names) {
-      tables.push_back(Json{{"name", name},
-                            {"rows", databases.select(db::kPosDb, "SELECT * FROM " + quoteIdentifier(name),
-                                                      Json::array())}});
+    for (admin::TableRows& table : dump) {
+      tables.push_back(Json{{"name", table.table}, {"rows", std::move(table.rows)}, {"truncated", table.truncated}});
     }
     return tables;
   });

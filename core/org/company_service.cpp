@@ -148,13 +148,4 @@ std::int64_t CompanyService::setUpShop(const std::string& shopName, const std::s
       .lastInsertId;
 }
 
-std::vector<std::string> CompanyService::tableNames() {
-  std::vector<std::string> names;
-  auto rows = db_.prepare(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-      "ORDER BY name");
-  while (rows.step()) names.push_back(rows.getText(0));
-  return names;
-}
-
 }  // namespace tradevane::org

@@ -1,7 +1,6 @@
 #pragma once
 // The company (row 1 of `companies`) and its branches: loading them, writing
-// the in-memory records back, deleting a branch, and a dump of every table
-// for diagnostics.
+// the in-memory records back, deleting a branch.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,8 +67,6 @@ class CompanyService {
   // named `shopName` (inserted, or renamed when it exists) and one active
   // branch. Returns the branch id. Refuses a branch code already in use.
   std::int64_t setUpShop(const std::string& shopName, const std::string& branchName, const std::string& branchCode);
-  // Names of the tables the program keeps (SQLite's own left out), by name.
-  std::vector<std::string> tableNames();
 
  private:
   db::Database& db_;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/org/role_store.h"
 #include "ipc/router.h"
 
 namespace tradevane::platform {
@@ -32,7 +33,6 @@ namespace tradevane::org {
 using ipc::Json;
 
 inline constexpr const char* kAccountsStore = "accounts.json";
-inline constexpr const char* kRolesStore = "roles.json";
 inline constexpr std::size_t kMinPasswordLength = 8;
 inline constexpr std::size_t kMaxPasswordLength = 256;
 inline constexpr int kMaxFailures = 5;

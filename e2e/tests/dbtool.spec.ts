@@ -7,7 +7,7 @@ const { dataFolder, cloud, program } = useCloudSession();
 const tableButton = (page: Page, name: string) =>
   page.locator('.tv-db-table-name').filter({ hasText: new RegExp(`^\\S+ ${name}$`) });
 
-test('database tool: behind the login, first 200 rows, NULL marked, secrets masked, nothing written', async ({ page }) => {
+test('database tool: behind the login, first 200 rows, NULL marked, secrets masked (in values too), nothing written', async ({ page }) => {
   const app = await program(dataFolder('tradevane-e2e-dbtool-'), await cloud());
 
   await page.goto(app.launchUrl);
@@ -29,6 +29,15 @@ test('database tool: behind the login, first 200 rows, NULL marked, secrets mask
   await command(app, 'sql.execute', {
     db: 'sqlite:pos.db',
     query: "INSERT INTO users (name, email, password) VALUES ('Support', 'support@shop.pk', 'hunter2-secret')",
+    values: [],
+  });
+  // Secrets inside values: a key/value row named as a secret, and a URL's password and token.
+  await command(app, 'sql.execute', {
+    db: 'sqlite:pos.db',
+    query:
+      "INSERT INTO user_attributes (user_id, attribute_name, value) VALUES (1, 'api_token', 'tok-e2e-secret');" +
+      'INSERT INTO fbr_settings (company_id, api_base_url) VALUES ' +
+      "(1, 'https://svc:pw-e2e-secret@fbr.example/api?access_token=at-e2e-secret&page=2')",
     values: [],
   });
   const before = await select(app, 'SELECT COUNT(*) AS n FROM stock_transactions');
@@ -56,6 +65,15 @@ test('database tool: behind the login, first 200 rows, NULL marked, secrets mask
   await expect(page.locator('.tv-db-grid tbody td', { hasText: '••••••' }).first()).toBeVisible();
   await expect(page.locator('body')).not.toContainText('hunter2-secret');
 
+  await tableButton(page, 'user_attributes').click();
+  await expect(page.getByRole('heading', { name: 'USER_ATTRIBUTES' })).toBeVisible();
+  await expect(page.locator('.tv-db-grid tbody td', { hasText: /^••••••$/ })).toHaveCount(1);
+  await tableButton(page, 'fbr_settings').click();
+  await expect(
+    page.locator('.tv-db-grid tbody td', { hasText: 'https://svc:••••••@fbr.example/api?access_token=••••••&page=2' }),
+  ).toHaveCount(1);
+  await expect(page.locator('body')).not.toContainText('e2e-secret');
+
   await tableButton(page, 'suppliers').click();
   await expect(page.getByText('exists but has no data rows.')).toBeVisible();
 
@@ -69,6 +87,7 @@ test('database tool: behind the login, first 200 rows, NULL marked, secrets mask
   expect(logged[0]).toBe('--- RAW DATABASE DUMP ---');
   expect(logged).toContain('TABLE: stock_transactions');
   expect(logged.join('\n')).not.toContain('hunter2-secret');
+  expect(logged.join('\n')).not.toContain('e2e-secret');
 
   expect(await select(app, 'SELECT COUNT(*) AS n FROM stock_transactions')).toEqual(before);
 });

@@ -539,18 +539,34 @@ TEST_F(ServerTest, ACommandSeesWhenItsClientHasGone) {
   EXPECT_FALSE(ipc::callerGone());
 }
 
-TEST(AccessToken, AFixedTokenMustBeLongEnough) {
+TEST(AccessToken, AFixedTokenMustBeLongAddressSafeAndVaried) {
   const char* saved = std::getenv("TRADEVANE_TOKEN");
   const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  const std::string good = "e2e-0123456789abcdef0123456789abcdef";
   const struct {
     std::optional<std::string> value;
-    bool accepted;
+    std::string refusal;  // the start of the error; empty: accepted
   } cases[] = {
-      {std::nullopt, true},
-      {std::string(), true},  // empty counts as unset
-      {std::string(31, 'x'), false},
-      {std::string(32, 'x'), true},
-      {std::string("t"), false},
+      {std::nullopt, ""},
+      {std::string(), ""},  // empty counts as unset
+      {good, ""},
+      {"A-Z.a_z~0123456789ABCDEFGHIJKLMNOP", ""},  // every kind of character allowed
+      {std::string(31, 'x'), "TRADEVANE_TOKEN must be at least 32 characters long (it has 31)"},
+      {std::string("t"), "TRADEVANE_TOKEN must be at least 32 characters long (it has 1)"},
+      {std::string(40, ' '), "TRADEVANE_TOKEN may hold only letters A-Z and a-z, digits and - . _ ~ (it goes into "
+                             "the program's address); character 1 is not one of them"},
+      {good + "\nline", "TRADEVANE_TOKEN may hold only letters A-Z and a-z, digits and - . _ ~ (it goes into "
+                         "the program's address); character 37 is not one of them"},
+      {good + " x", "TRADEVANE_TOKEN may hold only"},
+      {good + "&x=1", "TRADEVANE_TOKEN may hold only"},
+      {good + "#", "TRADEVANE_TOKEN may hold only"},
+      {good + "%20", "TRADEVANE_TOKEN may hold only"},
+      {good + "\t", "TRADEVANE_TOKEN may hold only"},
+      {good + "\x7f", "TRADEVANE_TOKEN may hold only"},
+      {good + "\xc3\xa9", "TRADEVANE_TOKEN may hold only"},  // é: not in an address unescaped
+      {std::string(32, 'x'), "TRADEVANE_TOKEN must use at least 8 different characters (it uses 1)"},
+      {"abcdefgabcdefgabcdefgabcdefgabcdefg", "TRADEVANE_TOKEN must use at least 8 different characters (it uses 7)"},
+      {"abcdefghabcdefghabcdefghabcdefgh", ""},  // exactly 8
   };
   for (const auto& c : cases) {
     if (c.value) {
@@ -559,7 +575,7 @@ TEST(AccessToken, AFixedTokenMustBeLongEnough) {
       ::unsetenv("TRADEVANE_TOKEN");
     }
     const std::string label = c.value ? "'" + *c.value + "'" : "unset";
-    if (c.accepted) {
+    if (c.refusal.empty()) {
       const std::string token = tokenFromEnvironment();
       if (c.value && !c.value->empty()) {
         EXPECT_EQ(token, *c.value) << label;
@@ -572,7 +588,9 @@ TEST(AccessToken, AFixedTokenMustBeLongEnough) {
         tokenFromEnvironment();
         ADD_FAILURE() << label << " was accepted";
       } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("TRADEVANE_TOKEN must be at least 32 characters long", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << label << ": " << e.what();
+        // The message never repeats the token: it is a secret, and may hold a line break.
+        if (c.value->size() >= 32) EXPECT_EQ(std::string(e.what()).find(*c.value), std::string::npos) << label;
       }
     }
   }

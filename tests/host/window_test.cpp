@@ -27,6 +27,9 @@
 
 namespace {
 
+// A fixed token the program accepts: 32 or more address-safe characters, 8 or more of them distinct.
+const std::string kWindowTestToken = "window-test-token-0123456789abcdefghijklmnop";
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -180,7 +183,7 @@ TEST(Window, OpensLockedAndClosingEndsTheProgram) {
   const std::string display = "DISPLAY=:" + screen.number;
 
   Child app({program.string(), "--data-dir", (dir / "data").string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't')},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken},
             dir / "app.out", dir / "app.err");
   Child finder({probe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
   ASSERT_EQ(finder.wait(45s), 0) << readText(dir / "probe.out") << readText(dir / "app.err");
@@ -330,7 +333,7 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
   ASSERT_GT(inspector, 0);
   // The program runs in the test's folder, where GTK's "Print to File" writes.
   Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't'), "HOME=" + dir.path().string(),
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
              "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
             dir / "app.out", dir / "app.err", -1, dir.path());
 

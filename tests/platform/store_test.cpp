@@ -171,6 +171,91 @@ TEST(Store, PathsThatLeaveTheDataFolderAreRefused) {
   }
 }
 
+TEST(Store, LongPathsAreRefusedAndNoErrorShowsTheDataFolder) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  Router router;
+  registerStoreCommands(router, service);
+  {
+    std::ofstream out(dir / "plain.txt");
+    out << "not a store";
+  }
+  fs::create_directory(dir / "folder.json");
+  const std::string folder = dir.path().string();
+
+  const struct {
+    std::string path;
+    const char* command;  // after store.load (when that succeeds)
+    int status;
+    std::string text;  // the start of the error text; empty: any
+  } cases[] = {
+      {std::string(1 << 20, 'a'), "store.load", 400, "store path is too long: at most 200 bytes (it has 1048576)"},
+      {std::string(201, 'a'), "store.get_store", 400, "store path is too long: at most 200 bytes (it has 201)"},
+      {std::string(200, 'a'), "store.save", 0, ""},
+      {"plain.txt", "store.load", 500, "store plain.txt is not valid JSON"},
+      {"plain.txt/inner.json", "store.save", 500, "cannot create folder plain.txt"},
+      {"folder.json", "store.load", 500, "cannot read store folder.json: not a file"},
+  };
+  for (const auto& c : cases) {
+    const Json args = {{"path", c.path}, {"key", "k"}, {"value", 1}};
+    int status = 0;
+    std::string text;
+    try {
+      router.call("store.load", args);
+      router.call(c.command, args);
+    } catch (const CommandError& e) {
+      status = e.status();
+      text = e.what();
+    } catch (const std::exception& e) {
+      status = 500;
+      text = e.what();
+    }
+    const std::string label = c.path.substr(0, 40) + " (" + std::to_string(c.path.size()) + " bytes)";
+    EXPECT_EQ(status, c.status) << label << ": " << text;
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << label << ": " << text;
+    EXPECT_EQ(text.find(folder), std::string::npos) << label << ": " << text;
+    EXPECT_LE(text.size(), 400u) << label;
+  }
+}
+
+TEST(Store, AChecksRefusalChangesNothing) {
+  test::TempDir dir;
+  StoreService service(dir.path());
+  // A toy rule: "n", when present, is a number.
+  service.setCheck("checked.json", [](const Json& entries) {
+    if (entries.contains("n") && !entries["n"].is_number()) throw CommandError(400, "n must be a number");
+  });
+  Router router;
+  registerStoreCommands(router, service);
+  const Json at = {{"path", "checked.json"}};
+  const auto with = [&](const Json& extra) {
+    Json args = at;
+    args.update(extra);
+    return args;
+  };
+  const auto statusOf = [&](const char* command, const Json& args) {
+    try {
+      router.call(command, args);
+    } catch (const CommandError& e) {
+      return e.status();
+    }
+    return 0;
+  };
+
+  EXPECT_EQ(statusOf("store.load", with({{"options", {{"defaults", {{"n", "x"}}}}}})), 400) << "defaults are content too";
+  EXPECT_EQ(statusOf("store.load", with({{"options", {{"defaults", {{"n", 0}}}}}})), 0);
+  EXPECT_EQ(statusOf("store.set", with({{"key", "n"}, {"value", 7}})), 0);
+  EXPECT_EQ(statusOf("store.save", at), 0);
+  EXPECT_EQ(statusOf("store.set", with({{"key", "n"}, {"value", "seven"}})), 400);
+  EXPECT_EQ(statusOf("store.set", with({{"key", "other"}, {"value", "any"}})), 0) << "only the rule counts";
+  EXPECT_EQ(statusOf("store.save", at), 0);
+  EXPECT_EQ(router.call("store.get", with({{"key", "n"}})), 7);
+  EXPECT_EQ(readJson(dir / "checked.json"), Json({{"n", 7}, {"other", "any"}}));
+  EXPECT_EQ(statusOf("store.delete", with({{"key", "n"}})), 0);
+  EXPECT_EQ(statusOf("store.reset", at), 0);
+  EXPECT_EQ(router.call("store.entries", at), Json::parse(R"([["n", 0]])"));
+}
+
 TEST(Store, AutoSavesOfManyStoresShareOneThread) {
   const auto threads = [] {
     size_t count = 0;
@@ -199,6 +284,7 @@ TEST(Store, CommandsCannotReachAReservedStore) {
   test::TempDir dir;
   StoreService service(dir.path());
   service.reserve("auth.json");
+  service.reserveDatabase("pos.db");
   Router router;
   registerStoreCommands(router, service);
   auto owned = service.load("auth.json");
@@ -219,10 +305,18 @@ TEST(Store, CommandsCannotReachAReservedStore) {
       {"link.json", 403},           // a link to it
       {"here/auth.json", 403},      // through a linked folder
       {"here/here/./auth.json", 403},
+      // The program's database and every file SQLite keeps beside it.
+      {"pos.db", 403},
+      {"pos.db-wal", 403},
+      {"pos.db-shm", 403},
+      {"pos.db-journal", 403},
+      {"./pos.db-wal", 403},
+      {"here/pos.db-journal", 403},
       // Other names are other files on Linux.
       {"AUTH.JSON", 0},
       {"auth.json.bak", 0},
       {"sub/auth.json", 0},
+      {"pos.db.json", 0},
   };
   for (const auto& c : cases) {
     for (const char* command : {"store.load", "store.get_store", "store.get", "store.set", "store.clear", "store.save"}) {

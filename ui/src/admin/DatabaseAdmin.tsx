@@ -7,7 +7,8 @@ import './DatabaseAdmin.css';
 
 // A read-only look into pos.db for support work: the tables, the first 200
 // rows of one, and a dump of every table to the console. The core reads
-// through a read-only connection and masks secret columns.
+// through a read-only connection, masks secrets (secret columns and secrets
+// inside values), cuts long cells and keeps each answer within a byte cap.
 export default function DatabaseAdmin() {
   const [tables, setTables] = useState<string[]>([]);
   const [chosen, setChosen] = useState<string | null>(null);
@@ -75,6 +76,8 @@ export default function DatabaseAdmin() {
 
   const rows = data && data.table === chosen ? data.rows : [];
   const heads = columnKeys(rows);
+  // Fewer rows than the limit, yet more in the table: the answer reached its byte cap.
+  const cutBySize = data !== null && data.table === chosen && data.truncated && rows.length < data.limit;
 
   return (
     <div className="tv-db-page">
@@ -129,6 +132,11 @@ export default function DatabaseAdmin() {
                 <h5 className="tv-db-view-name">{chosen.toUpperCase()}</h5>
                 <span data-testid="row-count">Total Rows: {rows.length}</span>
                 <span className="tv-db-limit">LIMIT 200</span>
+                {cutBySize && (
+                  <span className="tv-db-cut" data-testid="rows-cut">
+                    The next rows are too large to show in one answer.
+                  </span>
+                )}
               </div>
               {loading ? (
                 <div className="spinner-border text-info" role="status" aria-label="Loading" />

@@ -1,7 +1,7 @@
 import { call, type DbRows, type DbTableDump } from '../lib/commands';
 
 // The database tool's reads. They go through a read-only connection in the
-// core, which also masks secret columns; nothing here can change pos.db.
+// core, which also masks secrets; nothing here can change pos.db.
 
 export function listTables(): Promise<string[]> {
   return call('dbtool.tables');

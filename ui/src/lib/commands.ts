@@ -146,6 +146,7 @@ export interface Organisation {
 export interface TableDump {
   name: string;
   rows: JsonObject[];
+  truncated: boolean; // the table has more rows than were sent
 }
 
 // ---- catalogue -------------------------------------------------------------
@@ -681,6 +682,7 @@ export interface DbRows {
   columns: DbColumn[];
   rows: JsonObject[];
   limit: number;
+  truncated: boolean; // the table has more rows than were sent (the limit, or the answer's byte cap)
 }
 
 export interface DbTableDump {

@@ -117,6 +117,7 @@ export function CompanyProvider({ children }: { children: ReactNode }) {
       console.log('Found ' + tables.length + ' tables.');
       for (const table of tables) {
         console.log('--- Table: ' + table.name + ' ---');
+        if (table.truncated) console.log(`(first ${table.rows.length} rows)`);
         console.table(table.rows);
       }
     } catch (error) {

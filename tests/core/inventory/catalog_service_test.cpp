@@ -1,5 +1,7 @@
 #include "core/inventory/catalog_service.h"
 
+#include "core/inventory/catalog_rules.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,26 +45,72 @@ class CatalogServiceTest : public InventoryTest {
   }
 };
 
-TEST_F(CatalogServiceTest, DuplicateSkuCodeLeavesTheCatalogueAsItWas) {
+TEST_F(CatalogServiceTest, ACodeAnotherProductHoldsIsRefusedByNameAndNothingIsWritten) {
   const Id first = addProduct("Shirt", {"SHIRT-1"});
+  const Id gone = addProduct("Old Cap", {"CAP-1"});
+  catalog().deleteEntity(CatalogView::Catalog, "products", gone);
   const Id size = addAttribute("Size");
   const Id small = addOption(size, "S");
   const std::string before = catalogueState();
 
+  struct Case {
+    const char* why;
+    std::vector<SkuInput> rows;
+    std::optional<Id> editId;
+    std::string message;
+  };
+  auto optioned = skuRow("TR-1");
+  optioned.option_ids = {small};
+  auto padded = skuRow(" SHIRT-1 ");  // the same code once trimmed
+  const std::vector<Case> cases = {
+      {"a new product's second SKU repeats a stored code", {optioned, skuRow("SHIRT-1")}, std::nullopt,
+       "SKU SHIRT-1 already belongs to product Shirt."},
+      {"blanks around a code do not make it another", {padded}, std::nullopt,
+       "SKU SHIRT-1 already belongs to product Shirt."},
+      {"a deleted product keeps its codes", {skuRow("CAP-1")}, std::nullopt,
+       "SKU CAP-1 already belongs to deleted product Old Cap."},
+      {"two rows of one edit share a code", {skuRow("X-1"), skuRow("X-1")}, first,
+       "SKU X-1 is given twice in this product."},
+  };
   for (CatalogView view : {CatalogView::Catalog, CatalogView::Inventory, CatalogView::Product}) {
-    // A new product whose second SKU repeats a stored code.
-    ProductForm form;
-    form.name = "Trousers";
-    auto a = skuRow("TR-1");
-    a.option_ids = {small};
-    EXPECT_THROW(catalog().saveProduct(view, form, {a, skuRow("SHIRT-1")}, std::nullopt), db::DbError);
-    EXPECT_EQ(catalogueState(), before);
-
-    // An edit whose two rows share one code.
-    form.name = "Shirt renamed";
-    EXPECT_THROW(catalog().saveProduct(view, form, {skuRow("X-1"), skuRow("X-1")}, first), db::DbError);
-    EXPECT_EQ(catalogueState(), before);
+    for (const Case& c : cases) {
+      ProductForm form;
+      form.name = "Trousers";
+      try {
+        catalog().saveProduct(view, form, c.rows, c.editId);
+        ADD_FAILURE() << c.why << ": accepted";
+      } catch (const InvalidInput& e) {
+        EXPECT_EQ(std::string(e.what()), c.message) << c.why;
+      }
+      EXPECT_EQ(catalogueState(), before) << c.why;
+    }
   }
+}
+
+// Composed codes used to be cut to their segment, so brand 100 read as
+// brand 10: the two products' SKUs now differ, and a code that still meets
+// another is refused naming its product.
+TEST_F(CatalogServiceTest, ComposedCodesOfLongLookupCodesDoNotMeet) {
+  const Id ten = catalog().addLookup(CatalogView::Inventory, "brands", {{"name", "Ten"}, {"code", "10"}});
+  const Id hundred = catalog().addLookup(CatalogView::Inventory, "brands", {{"name", "Hundred"}, {"code", "100"}});
+  const auto lists = catalog().loadLookups(CatalogView::Catalog);
+  const std::string a = composeSkuCode({"00001", ten, std::nullopt}, {}, lists);
+  const std::string b = composeSkuCode({"00001", hundred, std::nullopt}, {}, lists);
+  EXPECT_NE(a, b);
+
+  ProductForm form;
+  form.name = "Kettle";
+  form.product_code = "00001";
+  catalog().saveProduct(CatalogView::Catalog, form, {skuRow(a)}, std::nullopt);
+  form.name = "Kettle copy";
+  form.product_code = "00002";
+  try {
+    catalog().saveProduct(CatalogView::Catalog, form, {skuRow(a)}, std::nullopt);
+    FAIL() << "a code another product holds was accepted";
+  } catch (const InvalidInput& e) {
+    EXPECT_EQ(std::string(e.what()), "SKU " + a + " already belongs to product Kettle.");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
 }
 
 TEST_F(CatalogServiceTest, NameIsRequiredInTheCatalogueView) {
@@ -89,7 +137,7 @@ TEST_F(CatalogServiceTest, EditKeepsSkuIdsAndHistory) {
   s.option_ids = {small};
   auto l = skuRow("SH-L");
   l.option_ids = {large};
-  const Id product = catalog().saveProduct(CatalogView::Catalog, form, {s, l, skuRow("SH-X")}, std::nullopt);
+  const Id product = catalog().saveProduct(CatalogView::Catalog, form, {s, l, skuRow("SH-X")}, std::nullopt).id;
   const Id idS = skuId("SH-S"), idL = skuId("SH-L"), idX = skuId("SH-X");
   stock().procure({idS, 3, 5, kMain, kVendor, "BILL-1", "", ""});
 
@@ -145,7 +193,7 @@ TEST_F(CatalogServiceTest, ViewsDifferInWhatASaveWrites) {
   auto row = skuRow("MUG-1", 12, 4);
   row.wholesale_price = 9;
   row.online_price = 11;
-  row.image = "data:image/png;base64,AAAA";
+  row.image = pngDataUrl(4, 4);
   row.tax_type = "flat";
 
   struct Case {
@@ -155,15 +203,15 @@ TEST_F(CatalogServiceTest, ViewsDifferInWhatASaveWrites) {
     const char* taxType;
     const char* type;
   };
-  const Id catalogue = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  const Id catalogue = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt).id;
   row.sku = "MUG-2";
   form.product_code = "00078";
-  const Id inventory = catalog().saveProduct(CatalogView::Inventory, form, {row}, std::nullopt);
+  const Id inventory = catalog().saveProduct(CatalogView::Inventory, form, {row}, std::nullopt).id;
   row.sku = "MUG-3";
   form.product_code = "00079";
   form.type.reset();
   form.is_service = true;
-  const Id product = catalog().saveProduct(CatalogView::Product, form, {row}, std::nullopt);
+  const Id product = catalog().saveProduct(CatalogView::Product, form, {row}, std::nullopt).id;
 
   for (const Case& c : std::vector<Case>{{CatalogView::Catalog, "MUG-1", true, "percent", "stockable"},
                                          {CatalogView::Inventory, "MUG-2", false, "percent", "stockable"},
@@ -198,8 +246,8 @@ TEST_F(CatalogServiceTest, InventoryEditKeepsPriceListsAndPictureOfKeptSkus) {
   form.name = "Lamp";
   auto row = skuRow("LAMP-1");
   row.wholesale_price = 7;
-  row.image = "data:image/png;base64,QQ==";
-  const Id product = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  row.image = pngDataUrl(8, 8);
+  const Id product = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt).id;
   const Id id = skuId("LAMP-1");
 
   auto edited = skuRow("LAMP-1", 20, 8);
@@ -211,7 +259,7 @@ TEST_F(CatalogServiceTest, InventoryEditKeepsPriceListsAndPictureOfKeptSkus) {
   EXPECT_EQ(st.getInt(0), id);
   EXPECT_EQ(st.getDouble(1), 20);
   EXPECT_EQ(st.getDouble(2), 7);
-  EXPECT_EQ(st.getText(3), "data:image/png;base64,QQ==");
+  EXPECT_EQ(st.getText(3), pngDataUrl(8, 8));
 }
 
 TEST_F(CatalogServiceTest, AttributeTypesCarryTheirSegment) {
@@ -302,7 +350,7 @@ TEST_F(CatalogServiceTest, LoadSortsAndLabelsByView) {
   form.type = "stockable";
   auto row = skuRow("PH-1");
   row.option_ids = {red, xl};
-  const Id older = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt);
+  const Id older = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt).id;
   const Id newer = addProduct("Case", {"CASE-1"});
 
   const Catalog sorted = catalog().load(CatalogView::Catalog);
@@ -325,21 +373,31 @@ TEST_F(CatalogServiceTest, LoadSortsAndLabelsByView) {
   EXPECT_THAT(sorted.products[1].variants[0].option_ids, ElementsAre(xl, red));
 }
 
-TEST_F(CatalogServiceTest, DeletingProductsByView) {
-  const Id soft = addProduct("Soft", {"SOFT-1"});
-  const Id hard = addProduct("Hard", {"HARD-1"});
-  const Id hardSku = skuId("HARD-1");
-  stock().procure({hardSku, 2, 1, kMain, std::nullopt, "", "", ""});
+// Deleting a product, from any family of screens, only marks it: its SKUs,
+// their stock rows and invoice lines stay, and the reports keep naming it.
+TEST_F(CatalogServiceTest, DeletingAProductIsSoftInEveryView) {
+  for (CatalogView view : {CatalogView::Catalog, CatalogView::Inventory, CatalogView::Product}) {
+    const std::string code = "GONE-" + std::to_string(static_cast<int>(view));
+    const Id product = addProduct("Gone " + code, {code});
+    const Id sku = skuId(code);
+    stock().procure({sku, 2, 1, kMain, std::nullopt, "", "", ""});
 
-  catalog().deleteEntity(CatalogView::Product, "products", soft);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?1 AND deleted_at IS NOT NULL", {soft}), 1);
-  EXPECT_EQ(find(catalog().load(CatalogView::Product), soft), nullptr);
+    catalog().deleteEntity(view, "products", product);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?1 AND deleted_at IS NOT NULL", {product}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE id = ?1", {sku}), 1);
+    EXPECT_EQ(find(catalog().load(view), product), nullptr);
+    EXPECT_THROW(catalog().product(product), InvalidInput);
+    for (const ProductRow& row : catalog().products({}).rows) EXPECT_NE(row.id, product);
 
-  catalog().deleteEntity(CatalogView::Catalog, "products", hard);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?1", {hard}), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus WHERE id = ?1", {hardSku}), 0);
-  // The ledger keeps its rows.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions WHERE sku_id = ?1", {hardSku}), 1);
+    bool reported = false;
+    for (const auto& row : stock().getStockSummary(kMain)) {
+      if (row.sku_id == sku) reported = row.product_name == "Gone " + code && row.available_stock == 2.0;
+    }
+    EXPECT_TRUE(reported) << code;
+    // A second delete changes nothing; an unknown product is refused.
+    EXPECT_NO_THROW(catalog().deleteEntity(view, "products", product));
+  }
+  EXPECT_THROW(catalog().deleteEntity(CatalogView::Catalog, "products", 999), InvalidInput);
 }
 
 TEST_F(CatalogServiceTest, TableAndColumnNamesComeFromTheKnownList) {

@@ -82,7 +82,7 @@ TEST_F(InventoryCommandsTest, CatalogueRoundTrip) {
   const Json& sku = product["variants"][0];
   EXPECT_EQ(keys(sku), (std::vector<std::string>{"id", "sku", "sale_price", "wholesale_price", "online_price",
                                                  "cost_price", "tax_percent", "discount_percent", "overhead_cost",
-                                                 "digital_file_url", "image", "option_ids"}));
+                                                 "digital_file_url", "has_image", "option_ids"}));
   EXPECT_EQ(sku["sale_price"], 12.5);
   EXPECT_EQ(sku["option_ids"], Json::array({small["id"]}));
   const Json& segments = catalogue["skuSettings"]["segments"];
@@ -125,7 +125,7 @@ TEST_F(InventoryCommandsTest, FailuresRaisedOrLoggedByView) {
   // The inventory view answers ok=false instead, and writes nothing either.
   const Json soft = call("catalog.saveProduct", {{"view", "inventory"}, {"form", form}, {"rows", dupRow}});
   EXPECT_EQ(soft["ok"], false);
-  EXPECT_NE(soft["error"].get<std::string>().find("UNIQUE"), std::string::npos);
+  EXPECT_EQ(soft["error"], "SKU DUP already belongs to product Shirt.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
 
   EXPECT_EQ(call("catalog.addLookup", {{"table", "users"}, {"fields", {{"name", "x"}}}})["ok"], false);

@@ -57,6 +57,7 @@ class InventoryTest : public ::testing::Test {
 
   // A picture as the page sends it: a PNG of the given size as a data URL
   // (its header is all the core reads).
+ public:
   static std::string pngDataUrl(std::uint32_t width, std::uint32_t height) {
     std::string bytes = "\x89PNG\r\n\x1A\n";
     bytes += std::string("\0\0\0\x0D", 4) + "IHDR";
@@ -86,6 +87,7 @@ class InventoryTest : public ::testing::Test {
     return out;
   }
 
+ protected:
   Id skuId(const std::string& code) {
     return db().queryInt("SELECT id FROM product_skus WHERE sku = ?1", {code}).value_or(-1);
   }

@@ -660,8 +660,8 @@ ProductPage CatalogService::products(const ProductFilter& filter) {
     paged.emplace_back(static_cast<std::int64_t>(filter.pageSize));
     paged.emplace_back(static_cast<std::int64_t>(filter.page) * filter.pageSize);
     auto st = db_.prepare(
-        "SELECT p.id, p.name, p.code, LOWER(p.type), p.category_id, c.name, p.brand_id, b.name, p.unit_id, u.name, "
-        "COUNT(*) OVER () FROM products p "
+        "SELECT p.id, p.name, p.code, LOWER(p.type), p.category_id, c.name, p.brand_id, b.name, p.unit_id, u.name "
+        "FROM products p "
         "LEFT JOIN categories c ON c.id = p.category_id "
         "LEFT JOIN brands b ON b.id = p.brand_id "
         "LEFT JOIN units u ON u.id = p.unit_id" +
@@ -679,11 +679,14 @@ ProductPage CatalogService::products(const ProductFilter& filter) {
       r.brand_name = st.getOptText(7);
       r.unit_id = st.getOptInt(8);
       r.unit_name = st.getOptText(9);
-      out.total = st.getInt(10);
       out.rows.push_back(std::move(r));
     }
   }
-  if (out.rows.empty() && filter.page > 0) {
+  // Counted apart: a count over the page's query would read every matching
+  // row with its joins before the first page could be answered.
+  if (filter.page == 0 && static_cast<int>(out.rows.size()) < filter.pageSize) {
+    out.total = static_cast<std::int64_t>(out.rows.size());
+  } else {
     out.total = db_.queryInt("SELECT COUNT(*) FROM products p" + where, values).value_or(0);
   }
 
@@ -731,8 +734,7 @@ std::vector<SkuHit> CatalogService::searchSkus(const SkuSearch& request) {
 
   db::Transaction snapshot(db_, db::Transaction::Mode::Deferred);
   constexpr const char* kColumns =
-      "SELECT s.id, s.sku, p.id, p.name, COALESCE(s.sale_price, 0), COALESCE(s.cost_price, 0) "
-      "FROM products p JOIN product_skus s ON s.product_id = p.id WHERE p.deleted_at IS NULL ";
+      "SELECT s.id, s.sku, p.id, p.name, COALESCE(s.sale_price, 0), COALESCE(s.cost_price, 0) ";
   const auto take = [&](db::Statement& st) {
     SkuHit h;
     h.id = st.getInt(0);
@@ -745,10 +747,13 @@ std::vector<SkuHit> CatalogService::searchSkus(const SkuSearch& request) {
   };
   // A scanned or typed whole code first, from the unique index; then codes
   // and product names holding the text, newest product first, stopping at
-  // the limit.
+  // the limit (products walked newest first, each one's SKUs from its index:
+  // no sort of every match).
   std::optional<Id> exact;
   {
-    auto st = db_.prepare(std::string(kColumns) + "AND s.sku = ?1");
+    auto st = db_.prepare(std::string(kColumns) +
+                          "FROM product_skus s JOIN products p ON p.id = s.product_id "
+                          "WHERE s.sku = ?1 AND p.deleted_at IS NULL");
     st.bindValues(text);
     if (st.step()) {
       take(st);
@@ -757,7 +762,9 @@ std::vector<SkuHit> CatalogService::searchSkus(const SkuSearch& request) {
   }
   if (static_cast<int>(out.size()) < request.limit) {
     auto st = db_.prepare(std::string(kColumns) +
-                          "AND (s.sku LIKE ?1 ESCAPE '\\' OR p.name LIKE ?1 ESCAPE '\\') AND s.id IS NOT ?2 "
+                          "FROM products p CROSS JOIN product_skus s ON s.product_id = p.id "
+                          "WHERE p.deleted_at IS NULL AND (s.sku LIKE ?1 ESCAPE '\\' OR p.name LIKE ?1 ESCAPE '\\') "
+                          "AND s.id IS NOT ?2 "
                           "ORDER BY p.id DESC, s.id ASC LIMIT ?3");
     st.bindValues(text::containsPattern(text), exact ? db::Value(*exact) : db::Value(nullptr),
                   static_cast<std::int64_t>(request.limit - out.size()));

@@ -150,12 +150,17 @@ constexpr std::size_t kMaxPatchedSkus = 4096;
 // writes touched; `add` takes each with its product's fields.
 template <class Add>
 void readOffered(db::Database& db, bool touchedOnly, Add add) {
-  const std::string touched = touchedOnly ? " JOIN temp.pos_catalog_touched t ON t.product_id = s.product_id" : "";
+  // Touched products drive their reads (CROSS JOIN keeps that order), or the
+  // planner would walk every SKU to find a handful.
   std::unordered_map<Id, std::string> labels;
   {
     auto st = db.prepare(
-        "SELECT m.sku_id, o.value FROM sku_variant_map m JOIN attribute_options o ON o.id = m.option_id" +
-        (touchedOnly ? " JOIN product_skus s ON s.id = m.sku_id" + touched : std::string()) +
+        std::string(touchedOnly ? "SELECT m.sku_id, o.value FROM temp.pos_catalog_touched t"
+                                  " CROSS JOIN product_skus s ON s.product_id = t.product_id"
+                                  " CROSS JOIN sku_variant_map m ON m.sku_id = s.id"
+                                  " JOIN attribute_options o ON o.id = m.option_id"
+                                : "SELECT m.sku_id, o.value FROM sku_variant_map m"
+                                  " JOIN attribute_options o ON o.id = m.option_id") +
         " ORDER BY m.sku_id, o.attribute_id, m.option_id");
     while (st.step()) {
       auto value = st.getOptText(1);
@@ -168,11 +173,12 @@ void readOffered(db::Database& db, bool touchedOnly, Add add) {
   // A product without SKU has nothing to sell: it is not offered (its id is
   // no SKU id). Digital products are sold elsewhere.
   auto st = db.prepare(
-      "SELECT p.id, COALESCE(p.name, ''), COALESCE(p.type, 'stockable'), COALESCE(u.name, ''),"
-      "       s.id, COALESCE(s.sku, ''), COALESCE(s.sale_price, 0), COALESCE(s.cost_price, 0),"
-      "       COALESCE(s.tax_percent, 0), COALESCE(s.discount_percent, 0)"
-      " FROM products p JOIN product_skus s ON s.product_id = p.id" +
-      touched +
+      std::string("SELECT p.id, COALESCE(p.name, ''), COALESCE(p.type, 'stockable'), COALESCE(u.name, ''),"
+                  "       s.id, COALESCE(s.sku, ''), COALESCE(s.sale_price, 0), COALESCE(s.cost_price, 0),"
+                  "       COALESCE(s.tax_percent, 0), COALESCE(s.discount_percent, 0)") +
+      (touchedOnly ? " FROM temp.pos_catalog_touched t CROSS JOIN products p ON p.id = t.product_id"
+                     " CROSS JOIN product_skus s ON s.product_id = p.id"
+                   : " FROM products p JOIN product_skus s ON s.product_id = p.id") +
       " LEFT JOIN units u ON u.id = p.unit_id"
       " WHERE p.deleted_at IS NULL AND COALESCE(p.type, 'stockable') IN ('stockable', 'service')"
       " ORDER BY p.id DESC, s.id ASC");

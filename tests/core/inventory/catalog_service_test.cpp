@@ -509,6 +509,10 @@ TEST_F(CatalogServiceTest, AKeptSkuKeepsWhatTheSaveLeavesOut) {
 // goes.
 TEST_F(CatalogServiceTest, ASkuWithHistoryIsNotRemoved) {
   db().execute("INSERT INTO packages (id, package_name) VALUES (1, 'Deal')");
+  // Another SKU's row at the first branch: the ledger is walked branch by
+  // branch, and the rows below sit at the last one.
+  addProduct("Other", {"OTHER-1"});
+  stock().procure({skuId("OTHER-1"), 1, 1, kMain, std::nullopt, "", "", ""});
   struct Case {
     const char* why;
     std::string sql;  // records the history of ?1

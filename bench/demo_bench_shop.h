@@ -22,6 +22,26 @@
 
 namespace tradevane::bench {
 
+// `--skus N` (or `--skus=N`) among a benchmark program's arguments: the size
+// of the demo shop it builds, so a run on a shared machine can use a small
+// one. Taken out of argv before Google Benchmark reads the rest.
+inline int takeSkusArgument(int& argc, char** argv, int fallback) {
+  int skus = fallback;
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--skus" && i + 1 < argc) {
+      skus = std::stoi(argv[++i]);
+    } else if (arg.rfind("--skus=", 0) == 0) {
+      skus = std::stoi(arg.substr(7));
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  argc = out;
+  return skus;
+}
+
 class DemoBenchShop {
  public:
   DemoBenchShop(const std::string& name, const demo::ShopSize& size) {

@@ -4,6 +4,7 @@
 // calls them on a keystroke.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@ namespace {
 
 using tradevane::ipc::Json;
 
+int shopSkus = tradevane::demo::ShopSize{}.skus;  // --skus N
+
 struct Shop {
   tradevane::bench::DemoBenchShop demo{"pos-bench", [] {
     tradevane::demo::ShopSize size;
+    size.skus = shopSkus;
     size.invoices = 1000;  // the panel reads the catalogue and the ledger, not the invoices
+    size.restocks = shopSkus * 12;
     return size;
   }()};
   tradevane::ipc::Router& router = demo.router();
@@ -80,10 +85,11 @@ void BM_PosScanCode(benchmark::State& state) {
 }
 BENCHMARK(BM_PosScanCode)->Unit(benchmark::kMillisecond);
 
-// The first search after a product was edited rebuilds the index.
+// The first search after a product was edited: the triggers noted the
+// product, and the search re-reads it alone.
 void BM_PosSearchAfterCatalogueEdit(benchmark::State& state) {
   Shop& s = shop();
-  state.SetLabel("`pos.search` right after a product edit (index rebuilt) | " + s.description);
+  state.SetLabel("`pos.search` right after a product edit written in SQL (that product re-read) | " + s.description);
   auto db = s.demo.databases().get();
   for (auto _ : state) {
     db->execute("UPDATE products SET name = name WHERE id = 1");
@@ -92,6 +98,56 @@ void BM_PosSearchAfterCatalogueEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_PosSearchAfterCatalogueEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The counter's first search after the owner saved one product of four SKUs
+// through the designer's command (a price change): only the search is timed.
+void BM_PosSearchAfterProductSave(benchmark::State& state) {
+  Shop& s = shop();
+  state.SetLabel("`pos.search` right after `catalog.saveProduct` of one product (goal: ≤ 5 ms) | " + s.description);
+  using Json = tradevane::ipc::Json;
+  const Json product = s.router.call("catalog.product", {{"id", 2}});
+  s.search(s.words.empty() ? "warm" : s.words[0]);
+  int round = 0;
+  for (auto _ : state) {
+    Json skus = Json::array();
+    for (const Json& sku : product["skus"]) {
+      skus.push_back({{"id", sku["id"]}, {"sale_price", 100 + (round % 50)}});
+    }
+    ++round;
+    s.router.call("catalog.saveProduct", {{"form",
+                                           {{"name", product["name"]},
+                                            {"product_code", product["code"]},
+                                            {"category_id", product["category_id"]},
+                                            {"brand_id", product["brand_id"]},
+                                            {"unit_id", product["unit_id"]},
+                                            {"type", product["type"]}}},
+                                          {"skus", skus},
+                                          {"editId", 2}});
+    const auto started = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(s.search(product["skus"][0]["sku"].get<std::string>()));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+}
+BENCHMARK(BM_PosSearchAfterProductSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// A write that may touch any product (a unit renamed) still rebuilds the index.
+void BM_PosSearchAfterUnitRename(benchmark::State& state) {
+  Shop& s = shop();
+  state.SetLabel("`pos.search` right after a unit was renamed (index rebuilt) | " + s.description);
+  auto db = s.demo.databases().get();
+  for (auto _ : state) {
+    db->execute("UPDATE units SET name = name WHERE id = 1");
+    benchmark::DoNotOptimize(s.search("qzqx"));
+  }
+}
+BENCHMARK(BM_PosSearchAfterUnitRename)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  shopSkus = tradevane::bench::takeSkusArgument(argc, argv, shopSkus);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -152,4 +152,13 @@ std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
   return out;
 }
 
+std::string containsPattern(std::string_view text) {
+  std::string out = "%";
+  for (char ch : text) {
+    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "%";
+}
+
 }  // namespace tradevane::text

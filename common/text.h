@@ -36,6 +36,9 @@ std::size_t charCount(std::string_view text);
 // The first `count` characters, never splitting one.
 std::string firstChars(const std::string& text, std::size_t count);
 
+// Part of a text in a LIKE pattern, its wildcards taken literally (ESCAPE '\\').
+std::string containsPattern(std::string_view text);
+
 // Lower-case hex of the bytes, and back (nullopt for odd lengths or non-hex).
 std::string toHex(const unsigned char* data, std::size_t size);
 std::optional<std::vector<unsigned char>> fromHex(std::string_view hex);

@@ -231,6 +231,10 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n"
+         // The lines that keep a SKU from being deleted (its history).
+         "CREATE INDEX IF NOT EXISTS idx_invoice_items_variant ON invoice_items(variant_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_package_items_variant ON package_items(variant_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_purchase_order_items_sku ON purchase_order_items(product_id);\n"
          // An invoice's lines (open, edit, profit of the list), the list's date
          // and status filters, the customers of the point of sale, a package's lines.
          "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice ON invoice_items(invoice_id);\n"

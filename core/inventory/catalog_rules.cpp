@@ -109,7 +109,9 @@ std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optio
         }
       }
     }
-    code += text::upperAscii(text::firstChars(padLeft(value, length), length));
+    // Padded, never cut: cutting made brand 100 read as brand 10 and product
+    // 100000 as product 10000, so two SKUs could get one code.
+    code += text::upperAscii(padLeft(value, length));
   }
   return code;
 }

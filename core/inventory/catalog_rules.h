@@ -20,7 +20,8 @@ struct SkuCodeForm {
 };
 
 // The SKU code of one SKU row: the enabled segments in position order, each
-// value left-padded with "0" to the segment's length, cut to it and upper-cased.
+// value left-padded with "0" to the segment's length (a longer value is kept
+// whole) and upper-cased.
 std::string composeSkuCode(const SkuCodeForm& form, const std::vector<Id>& optionIds, const CatalogLookups& lists);
 
 // The next product code: the largest run of digits among the given codes plus

@@ -17,7 +17,10 @@ struct Category {
   std::optional<Id> parent_id;
   std::optional<std::int64_t> is_serial_enabled;
   std::optional<std::int64_t> is_expiry_enabled;
+  int level = 1;  // 1 for a root; the tree has at most kMaxCategoryLevel levels
 };
+
+inline constexpr int kMaxCategoryLevel = 5;
 
 struct Brand {
   Id id = 0;
@@ -58,12 +61,13 @@ struct SkuSegment {
   bool enabled = false;
 };
 
-// Every column of product_skus plus the SKU's options.
+// Every column of product_skus plus the SKU's options. Lists carry no
+// picture, only whether the SKU has one (catalog.picture answers it).
 struct Sku {
   Id id = 0;
   std::optional<Id> product_id;
   std::optional<std::string> sku;
-  std::optional<std::string> image;
+  bool has_image = false;
   std::optional<double> cost_price;
   std::optional<double> sale_price;
   std::optional<double> tax_percent;

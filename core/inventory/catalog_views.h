@@ -21,10 +21,12 @@ enum class CatalogView { Catalog, Inventory, Product };
 
 struct SkuInput;
 
-// One SKU column a save writes, and its value from the screen's row.
+// One SKU column a save may write: its value when the row carries it, and
+// the value a new SKU gets when the row leaves it out.
 struct SkuColumn {
   const char* name;
-  db::Value (*value)(const SkuInput& row);
+  std::optional<db::Value> (*sent)(const SkuInput& row);
+  db::Value (*fresh)();
 };
 
 struct CatalogViewRules {
@@ -43,7 +45,6 @@ struct CatalogViewRules {
   bool requiresName;             // "Product Name is required!"
   bool keepsProductCode;         // an update never touches the stored code
   bool typeFromFlags;            // no type given: digital / service / stockable from the flags
-  bool softDeletesProducts;      // deleted_at instead of a DELETE
   bool attributeKeepsSegment;    // a new attribute type gets its "attr_<id>" segment
   std::vector<SkuColumn> skuColumns;
 

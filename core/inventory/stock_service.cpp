@@ -257,15 +257,19 @@ TransferResult StockService::transfer(const TransferLine& line) {
   return result;
 }
 
-Id StockService::quickEntry(const QuickEntry& entry) {
+QuickEntryResult StockService::quickEntry(const QuickEntry& entry) {
   requireQuantity(entry.quantity, false);
+  if (entry.quantity == 0) throw InvalidInput("Quantity must not be 0.");
   const char* type = nullptr;
+  const char* kind = nullptr;
   double quantity = entry.quantity;
   if (entry.movementType == "purchase" || entry.movementType == "return") {
     type = "in";
+    kind = entry.movementType == "purchase" ? "Purchase" : "Customer return";
     quantity = std::fabs(quantity);
   } else if (entry.movementType == "adjustment") {
     type = "adjustment";
+    kind = "Adjustment";
   } else if (entry.movementType == "transfer") {
     throw InvalidInput("A transfer needs a destination branch: use Stock Transfers.");
   } else {
@@ -274,11 +278,30 @@ Id StockService::quickEntry(const QuickEntry& entry) {
   db::Transaction tx(db_);
   requireSku(entry.skuId);
   requireBranch(entry.branchId);
-  const Id rowId = insertMovement(db_, entry.skuId, entry.branchId, type, quantity, "ADJ-" + nowMillis());
-  audit::record(db_, audit::kStockMoved, "stock_transactions", rowId, std::nullopt,
+  QuickEntryResult out;
+  out.id = insertMovement(db_, entry.skuId, entry.branchId, type, quantity, "ADJ-" + nowMillis());
+  audit::record(db_, audit::kStockMoved, "stock_transactions", out.id, std::nullopt,
                 ipc::Json{{"type", type}, {"sku_id", entry.skuId}, {"branch_id", entry.branchId}, {"quantity", quantity}});
+  out.sku_id = entry.skuId;
+  {
+    auto st = db_.prepare("SELECT sku FROM product_skus WHERE id = ?1");
+    st.bindValues(entry.skuId);
+    if (st.step()) out.sku = st.getOptText(0);
+  }
+  out.branch_id = entry.branchId;
+  {
+    auto st = db_.prepare("SELECT COALESCE(name, '') FROM branches WHERE id = ?1");
+    st.bindValues(entry.branchId);
+    if (st.step()) out.branch_name = st.getText(0);
+  }
+  out.type = type;
+  out.quantity = quantity;
+  out.on_hand = onHand(entry.skuId, entry.branchId);
+  out.message = std::string("Recorded ") + decimalText(quantity) + " " + (out.type == "in" ? "in" : "as adjustment") +
+                " for " + out.sku.value_or("#" + std::to_string(entry.skuId)) + " at " + out.branch_name + " (" +
+                kind + "): on hand " + decimalText(out.on_hand) + ".";
   tx.commit();
-  return rowId;
+  return out;
 }
 
 std::vector<SummaryRecord> StockService::getStockSummary(Id branchId) {

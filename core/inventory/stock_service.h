@@ -82,6 +82,19 @@ struct QuickEntry {
   Id branchId = 0;
 };
 
+// What a quick entry recorded, in words and figures, for the panel to say.
+struct QuickEntryResult {
+  Id id = 0;  // the stock row
+  Id sku_id = 0;
+  std::optional<std::string> sku;
+  Id branch_id = 0;
+  std::string branch_name;
+  std::string type;       // "in" or "adjustment"
+  double quantity = 0;    // signed, as recorded
+  double on_hand = 0;     // at the branch afterwards
+  std::string message;    // e.g. "Recorded 5 in at Main (Purchase): on hand 12."
+};
+
 struct TransferResult {
   Id leavingId = 0;
   Id arrivingId = 0;
@@ -106,7 +119,9 @@ class StockService {
   Id procure(const ProcureLine& line);
   Id adjust(const AdjustLine& line);
   TransferResult transfer(const TransferLine& line);
-  Id quickEntry(const QuickEntry& entry);
+  // Purchase and customer return book "in" (the quantity's size), an
+  // adjustment its signed quantity; never 0, never a transfer.
+  QuickEntryResult quickEntry(const QuickEntry& entry);
 
   std::vector<SummaryRecord> getStockSummary(Id branchId);
   MasterData getMasterData();

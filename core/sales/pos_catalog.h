@@ -6,9 +6,12 @@
 // The catalogue of a shop runs to 100,000 SKUs, so the panel never holds it:
 // the core keeps one in-memory index of the offered SKUs (search text, clean
 // code, the fields a cart line needs) and answers at most a page of rows,
-// with their stock read for those rows only. The index is rebuilt when the
-// catalogue changed: temporary triggers on the connection count every write
-// to the tables it is made of, whoever makes it (screens or SQL console).
+// with their stock read for those rows only. Temporary triggers on the
+// connection follow every write to the tables it is made of, whoever makes it
+// (screens or SQL console): they note which products a write touched, and the
+// next search re-reads those products only, so a price edit costs the counter
+// a few rows, not a rebuild of 100,000 SKUs. Writes that may touch any number
+// of products (a unit or an attribute value renamed) rebuild it whole.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,11 +87,14 @@ class PosCatalog {
   PosSearchResult search(const std::shared_ptr<db::Database>& db, const PosSearch& request);
   PosCounts counts(const std::shared_ptr<db::Database>& db);
 
-  // How many times the index was built (for tests of its invalidation).
+  // How many times the index was built whole, and how many times it took in
+  // the products a write touched (for tests of its upkeep).
   std::int64_t builds() const;
+  std::int64_t patches() const;
+
+  struct Index;  // defined where it is built
 
  private:
-  struct Index;
   const Index& current(const std::shared_ptr<db::Database>& db);
 
   mutable std::mutex mutex_;
@@ -96,6 +102,7 @@ class PosCatalog {
   std::weak_ptr<db::Database> builtFor_;
   std::int64_t generation_ = -1;
   std::int64_t builds_ = 0;
+  std::int64_t patches_ = 0;
 };
 
 }  // namespace tradevane::sales

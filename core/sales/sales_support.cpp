@@ -72,16 +72,6 @@ void requireDate(db::Database& db, const std::string& text, const char* what) {
   }
 }
 
-// Part of a text in a LIKE pattern, its wildcards taken literally.
-std::string containsPattern(const std::string& text) {
-  std::string out = "%";
-  for (char ch : text) {
-    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
-    out += ch;
-  }
-  return out + "%";
-}
-
 void requirePage(int page, int pageSize) {
   if (page < 0) refuse("page must be 0 or more.");
   if (pageSize < 1 || pageSize > 100) refuse("pageSize must be between 1 and 100.");

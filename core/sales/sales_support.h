@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/text.h"
 #include "db/database.h"
 
 namespace tradevane::sales::support {
@@ -25,7 +26,7 @@ bool isIsoDate(const std::string& text);
 void requireDate(db::Database& db, const std::string& text, const char* what);
 
 // Part of a text in a LIKE pattern, its wildcards taken literally (ESCAPE '\').
-std::string containsPattern(const std::string& text);
+using text::containsPattern;
 
 // page >= 0, pageSize 1..100.
 void requirePage(int page, int pageSize);

@@ -55,7 +55,8 @@ TEST(ComposeSkuCode, FollowsTheSegments) {
       {"no enabled segments gives an empty code", disabled, "00012", 3, 7, {}, ""},
       {"length 0 counts as two", zeroLength, "00012", 3, 7, {}, "000120307"},
       {"a negative length keeps nothing of the value", negativeLength, "00012", 3, 7, {}, "0001207"},
-      {"value longer than the segment is cut from the right", seeded, "123456", 3, 7, {}, "123450307"},
+      // Kept whole: cut, product 100000 would read as product 10000.
+      {"value longer than the segment is kept whole", seeded, "123456", 3, 7, {}, "1234560307"},
       {"brand without code contributes its id", seeded, "1", 4, 7, {}, "000010407"},
       {"brand with an empty code contributes its id", seeded, "1", 5, 7, {}, "000010507"},
       {"no brand chosen gives zeros", seeded, "1", 0, 7, {}, "000010007"},

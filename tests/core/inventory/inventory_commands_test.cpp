@@ -82,7 +82,7 @@ TEST_F(InventoryCommandsTest, CatalogueRoundTrip) {
   const Json& sku = product["variants"][0];
   EXPECT_EQ(keys(sku), (std::vector<std::string>{"id", "sku", "sale_price", "wholesale_price", "online_price",
                                                  "cost_price", "tax_percent", "discount_percent", "overhead_cost",
-                                                 "digital_file_url", "image", "option_ids"}));
+                                                 "digital_file_url", "has_image", "option_ids"}));
   EXPECT_EQ(sku["sale_price"], 12.5);
   EXPECT_EQ(sku["option_ids"], Json::array({small["id"]}));
   const Json& segments = catalogue["skuSettings"]["segments"];
@@ -125,7 +125,7 @@ TEST_F(InventoryCommandsTest, FailuresRaisedOrLoggedByView) {
   // The inventory view answers ok=false instead, and writes nothing either.
   const Json soft = call("catalog.saveProduct", {{"view", "inventory"}, {"form", form}, {"rows", dupRow}});
   EXPECT_EQ(soft["ok"], false);
-  EXPECT_NE(soft["error"].get<std::string>().find("UNIQUE"), std::string::npos);
+  EXPECT_EQ(soft["error"], "SKU DUP already belongs to product Shirt.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
 
   EXPECT_EQ(call("catalog.addLookup", {{"table", "users"}, {"fields", {{"name", "x"}}}})["ok"], false);
@@ -301,13 +301,122 @@ TEST_F(InventoryCommandsTest, AStoredHugeSegmentLengthIsCutToTheLimit) {
   EXPECT_NE(code["sku"].get<std::string>().find(std::string(63, '0') + "7"), std::string::npos);
 }
 
+// What the designer, the lists and the pickers call, as the page sends it:
+// typed text for figures, a picture loaded apart, answers without pictures.
+TEST_F(InventoryCommandsTest, DesignerCommandsRoundTrip) {
+  const Json size = call("catalog.addLookup", {{"view", "inventory"},
+                                               {"table", "product_attributes"},
+                                               {"fields", {{"name", "Size"}, {"code", "01"}}}});
+  const Json small = call("catalog.addLookup", {{"table", "attribute_options"},
+                                                {"fields", {{"attribute_id", size["id"]}, {"value", "S"}, {"code", "01"}}}});
+  const Json codes = call("catalog.composeSkuCodes", {{"form", {{"product_code", "00003"}}},
+                                                      {"rows", Json::array({Json::array(), Json::array({small["id"]})})}});
+  EXPECT_EQ(codes["skus"], Json::array({"00003000000", "00003000001"}));  // product, brand, category, size
+
+  const std::string picture = pngDataUrl(32, 32);
+  const Json saved = call("catalog.saveProduct",
+                          {{"form", {{"name", "Cup"}, {"product_code", "00003"}}},
+                           {"skus", Json::array({{{"sku", codes["skus"][0]}, {"sale_price", "12.345"}, {"cost_price", ""}},
+                                                 {{"sku", codes["skus"][1]},
+                                                  {"sale_price", 5},
+                                                  {"image", picture},
+                                                  {"option_ids", Json::array({small["id"]})}}})}});
+  ASSERT_EQ(saved["ok"], true);
+  EXPECT_EQ(saved["skus"].size(), 2u);
+  const Id cupSku = saved["skus"][1]["id"].get<Id>();
+
+  const Json product = call("catalog.product", {{"id", saved["id"]}});
+  EXPECT_EQ(keys(product), (std::vector<std::string>{"id", "name", "code", "category_id", "brand_id", "unit_id", "type",
+                                                     "created_at", "cat_name", "brand_name", "unit_name",
+                                                     "is_serial_enabled", "is_expiry_enabled", "attribute_ids", "skus"}));
+  EXPECT_EQ(product["skus"][0]["sale_price"], 12.35);
+  EXPECT_EQ(product["skus"][0]["cost_price"], 0);
+  EXPECT_EQ(product["skus"][1]["has_image"], true);
+  EXPECT_FALSE(product["skus"][1].contains("image"));
+  EXPECT_EQ(call("catalog.picture", {{"skuId", cupSku}}), Json({{"skuId", cupSku}, {"image", picture}}));
+
+  const Json page = call("catalog.products", {{"text", "cup"}, {"branchId", kMain}});
+  EXPECT_EQ(page["total"], 1);
+  EXPECT_EQ(page["rows"][0]["skus"][1]["variant_label"], "S");
+  EXPECT_EQ(page["rows"][0]["skus"][1]["stock"], 0);
+  EXPECT_EQ(page.dump().find("data:image"), std::string::npos);
+  EXPECT_EQ(call("catalog.refreshData").dump().find("data:image"), std::string::npos);
+
+  const Json hits = call("catalog.skuSearch", {{"text", codes["skus"][1]}, {"limit", 5}});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["product_name"], "Cup");
+
+  const Json lookups = call("catalog.lookups");
+  EXPECT_EQ(keys(lookups), (std::vector<std::string>{"categories", "brands", "units", "attributes", "attributeOptions",
+                                                     "segments", "cut"}));
+  EXPECT_EQ(lookups["segments"].size(), 4u);
+
+  EXPECT_EQ(call("catalog.saveLabelTemplate", {{"template_name", "Roll"}, {"config_json", {{"widthMm", 38}}}})["ok"], true);
+  const Json templates = call("catalog.labelTemplates");
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(templates[0]["config_json"], R"({"widthMm":38})");
+  call("catalog.setDefaultLabelTemplate", {{"id", templates[0]["id"]}});
+  EXPECT_EQ(call("catalog.labelTemplates")[0]["is_default"], true);
+
+  // The quick stock entry says what it recorded.
+  const Json entry =
+      call("catalog.adjustStock", {{"skuId", cupSku}, {"quantity", "-3"}, {"movementType", "purchase"}, {"branchId", kNorth}});
+  EXPECT_EQ(entry["type"], "in");
+  EXPECT_EQ(entry["quantity"], 3);
+  EXPECT_EQ(entry["on_hand"], 3);
+  EXPECT_EQ(entry["message"], "Recorded 3 in for " + codes["skus"][1].get<std::string>() + " at North (Purchase): on hand 3.");
+}
+
+TEST_F(InventoryCommandsTest, DesignerCommandsRefuseBadInputWithItsText) {
+  const Id product = addProduct("Cup", {"CUP-1"});
+  struct Case {
+    const char* command;
+    Json args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"catalog.saveProduct",
+       {{"form", {{"name", "Cup"}}}, {"skus", Json::array({{{"sku", "A"}, {"sale_price", "12,50"}}})}},
+       "sale_price must be a number"},
+      {"catalog.saveProduct",
+       {{"form", {{"name", "Cup"}}}, {"skus", Json::array({{{"sku", "A"}, {"sale_price", "-1"}}})}},
+       "SKU A: the sale price cannot be negative."},
+      {"catalog.product", {{"id", 999}}, "Product 999 not found."},
+      {"catalog.products", {{"pageSize", 500}}, "pageSize must be between 1 and 100."},
+      {"catalog.skuSearch", {{"text", "a"}, {"limit", 51}}, "limit must be between 1 and 50."},
+      {"catalog.picture", {{"skuId", 999}}, "SKU 999 not found."},
+      {"catalog.saveLabelTemplate", {{"template_name", ""}, {"config_json", "{}"}}, "Please enter a template name"},
+      {"catalog.setDefaultLabelTemplate", {{"id", 5}}, "Template 5 not found."},
+      {"catalog.adjustStock", {{"skuId", 1}, {"quantity", 0}, {"movementType", "purchase"}, {"branchId", kMain}},
+       "Quantity must not be 0."},
+      {"catalog.adjustStock", {{"skuId", 1}, {"quantity", 2}, {"movementType", "transfer"}, {"branchId", kMain}},
+       "A transfer needs a destination branch: use Stock Transfers."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure(c.command, c.args), std::make_pair(400, c.message)) << c.command << " " << c.args.dump();
+  }
+  // Removing a SKU with history through the inventory master: not deleted,
+  // and the screen is told.
+  stock().procure({skuId("CUP-1"), 1, 1, kMain, std::nullopt, "", "", ""});
+  const Json refused = call("catalog.saveProduct", {{"view", "inventory"},
+                                                    {"form", {{"name", "Cup"}}},
+                                                    {"editId", product},
+                                                    {"skus", Json::array()}});
+  EXPECT_EQ(refused, Json({{"ok", false}, {"error", "SKU CUP-1 has history"}}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_skus"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions"), 1);
+}
+
 TEST_F(InventoryCommandsTest, RegisteredThroughTheCoreCommands) {
   ipc::Router router;
   core::CoreContext context{service_};
   core::registerCoreCommands(router, context);
   for (const char* name :
        {"catalog.refreshData", "catalog.saveProduct", "catalog.deleteEntity", "catalog.addLookup",
-        "catalog.updateEntity", "catalog.syncSkuSegment", "stock.refreshInventory", "stock.procure", "stock.adjust",
+        "catalog.updateEntity", "catalog.syncSkuSegment", "catalog.product", "catalog.lookups", "catalog.products",
+        "catalog.skuSearch", "catalog.picture", "catalog.composeSkuCodes", "catalog.labelTemplates",
+        "catalog.saveLabelTemplate", "catalog.deleteLabelTemplate", "catalog.setDefaultLabelTemplate",
+        "stock.refreshInventory", "stock.procure", "stock.adjust",
         "stock.transfer", "stock.getStockSummary", "stock.getMasterData", "stock.branches"}) {
     EXPECT_TRUE(router.has(name)) << name;
   }

@@ -52,9 +52,42 @@ class InventoryTest : public ::testing::Test {
     form.type = "stockable";
     std::vector<SkuInput> rows;
     for (const auto& code : codes) rows.push_back(skuRow(code));
-    return catalog().saveProduct(view, form, rows, std::nullopt);
+    return catalog().saveProduct(view, form, rows, std::nullopt).id;
   }
 
+  // A picture as the page sends it: a PNG of the given size as a data URL
+  // (its header is all the core reads).
+ public:
+  static std::string pngDataUrl(std::uint32_t width, std::uint32_t height) {
+    std::string bytes = "\x89PNG\r\n\x1A\n";
+    bytes += std::string("\0\0\0\x0D", 4) + "IHDR";
+    for (std::uint32_t v : {width, height}) {
+      for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xFF);
+    }
+    bytes += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+    return "data:image/png;base64," + base64(bytes);
+  }
+  static std::string base64(const std::string& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+      const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
+                     std::uint8_t(bytes[i + 2]);
+      for (int k = 18; k >= 0; k -= 6) out += kAlphabet[(n >> k) & 63];
+    }
+    if (i < bytes.size()) {
+      std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+      if (i + 1 < bytes.size()) n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+      out += kAlphabet[(n >> 18) & 63];
+      out += kAlphabet[(n >> 12) & 63];
+      out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+      out += '=';
+    }
+    return out;
+  }
+
+ protected:
   Id skuId(const std::string& code) {
     return db().queryInt("SELECT id FROM product_skus WHERE sku = ?1", {code}).value_or(-1);
   }

@@ -409,7 +409,7 @@ TEST_F(StockServiceTest, QuickEntryBooksIntoTheBranch) {
   };
   for (const Case& c :
        std::vector<Case>{{"purchase", -4, "in", 4}, {"return", 2, "in", 2}, {"adjustment", -3, "adjustment", -3}}) {
-    const Id row = stock().quickEntry({phone, c.quantity, c.type, kSouth});
+    const Id row = stock().quickEntry({phone, c.quantity, c.type, kSouth}).id;
     auto st = db().prepare("SELECT type, quantity, branch_id, reference FROM stock_transactions WHERE id = ?1");
     st.bindValues(row);
     ASSERT_TRUE(st.step());

@@ -127,8 +127,9 @@ TEST_F(PosCatalogTest, ServicesDigitalDeletedAndSkulessProductsAreKeptApart) {
 }
 
 // The index follows the catalogue's writes, from any caller, and only them:
-// a sale or a stock movement does not make the next scan rebuild it.
-TEST_F(PosCatalogTest, TheIndexIsRebuiltOnlyWhenTheCatalogueChanges) {
+// a sale or a stock movement does not make the next scan touch it, and a
+// product write re-reads that product without a rebuild.
+TEST_F(PosCatalogTest, TheIndexFollowsTheCatalogueWithoutRebuilding) {
   PosCatalog catalog;
   PosSearch request;
   request.text = "tea";
@@ -139,22 +140,118 @@ TEST_F(PosCatalogTest, TheIndexIsRebuiltOnlyWhenTheCatalogueChanges) {
   receive(tea_, 5);
   const auto afterReceipt = catalog.search(db_, request);
   EXPECT_EQ(afterReceipt.entries.at(0).stock_qty, 15.0);
-  EXPECT_EQ(catalog.builds(), 1);
+  EXPECT_EQ(catalog.patches(), 0);
 
   db().execute("UPDATE products SET name = 'Green Tea' WHERE id = ?1", {teaProduct_});
   EXPECT_EQ(catalog.search(db_, request).entries.at(0).displayName, "Green Tea");
-  EXPECT_EQ(catalog.builds(), 2);
-
   db().execute("UPDATE product_skus SET sku = 'GT-1' WHERE id = ?1", {tea_});
   request.text = "gt-1";
   EXPECT_TRUE(catalog.search(db_, request).exact.has_value());
+  EXPECT_EQ(catalog.builds(), 1);
+  EXPECT_EQ(catalog.patches(), 2);
+
+  // A renamed value may name any number of SKUs: that rebuilds.
+  db().execute("INSERT INTO units (name) VALUES ('Box')");
+  EXPECT_TRUE(catalog.search(db_, request).exact.has_value());
+  EXPECT_EQ(catalog.builds(), 2);
+
+  // A write that is rolled back leaves nothing to take in.
+  {
+    db::Transaction tx(db());
+    db().execute("UPDATE products SET name = 'Never' WHERE id = ?1", {teaProduct_});
+  }
+  request.text = "never";
+  EXPECT_TRUE(catalog.search(db_, request).entries.empty());
+  EXPECT_EQ(catalog.patches(), 2);
 
   // A new connection carries no watch of its own yet: it is set up again.
   ASSERT_TRUE(service_.close(std::string(db::kPosDb)));
   auto reopened = service_.get(db::kPosDb);
+  request.text = "gt-1";
   EXPECT_TRUE(catalog.search(reopened, request).exact.has_value());
   reopened->execute("UPDATE product_skus SET sku = 'GT-2' WHERE id = ?1", {tea_});
   EXPECT_FALSE(catalog.search(reopened, request).exact.has_value());
+}
+
+// What a catalogue save does to the panel, taken in product by product: the
+// edited product is found by its new name, code and price, a deleted one is
+// gone, an unrelated one keeps its entry and its place, and the order stays
+// the panel's (newest product first) across built and re-read entries.
+TEST_F(PosCatalogTest, EditedDeletedAndUntouchedProductsAfterAPatch) {
+  const Id mug = addProduct("Mug", {"MUG-1", "MUG-2"});
+  const Id lamp = addProduct("Lamp", {"LMP-1"});
+  const Id kettle = addProduct("Kettle", {"KET-1"});
+  PosCatalog catalog;
+  PosSearch request;
+  request.branchId = kMain;
+  const auto names = [&](const std::string& text, PosTab tab = PosTab::Product) {
+    request.text = text;
+    request.tab = tab;
+    std::vector<std::string> out;
+    for (const auto& e : catalog.search(db_, request).entries) out.push_back(e.sku + " " + e.displayName);
+    return out;
+  };
+  const auto exactCode = [&](const std::string& code) -> std::optional<std::string> {
+    request.text = code;
+    request.tab = PosTab::Product;
+    auto exact = catalog.search(db_, request).exact;
+    if (!exact) return std::nullopt;
+    return exact->sku + " " + std::to_string(exact->sale_price);
+  };
+  ASSERT_EQ(names("-1").size(), 5u);  // warm: built once
+  const auto builds = catalog.builds();
+
+  // Edit the mug (the oldest of the three): rename, new price, one SKU gone,
+  // one added. Delete the lamp. Leave the kettle alone.
+  db().execute("UPDATE products SET name = 'Travel Mug' WHERE id = ?1", {mug});
+  db().execute("UPDATE product_skus SET sale_price = 7.5 WHERE sku = 'MUG-1'");
+  db().execute("DELETE FROM product_skus WHERE sku = 'MUG-2'");
+  db().execute("INSERT INTO product_skus (product_id, sku, sale_price) VALUES (?1, 'MUG-3', 9)", {mug});
+  db().execute("UPDATE products SET deleted_at = CURRENT_TIMESTAMP WHERE id = ?1", {lamp});
+
+  EXPECT_EQ(names("mug"), (std::vector<std::string>{"MUG-1 Travel Mug", "MUG-3 Travel Mug"}));
+  EXPECT_EQ(exactCode("mug-1"), "MUG-1 7.500000");
+  EXPECT_FALSE(exactCode("mug-2").has_value());
+  EXPECT_TRUE(names("lamp").empty());
+  EXPECT_FALSE(exactCode("lmp-1").has_value());
+  EXPECT_EQ(names("ket"), (std::vector<std::string>{"KET-1 Kettle"}));
+  // Newest first across both parts: kettle, (lamp gone), mug, sugar, tea.
+  EXPECT_EQ(names("-"), (std::vector<std::string>{"KET-1 Kettle", "MUG-1 Travel Mug", "MUG-3 Travel Mug",
+                                                  "SUG-1 Sugar", "TEA-1 Tea"}));
+  // A re-read code that goes on from a built one makes the scan wait.
+  db().execute("UPDATE product_skus SET sku = 'KET-10' WHERE sku = 'MUG-3'");
+  request.text = "ket-1";
+  const auto twice = catalog.search(db_, request);
+  ASSERT_TRUE(twice.exact.has_value());
+  EXPECT_EQ(twice.exact->displayName, "Kettle");
+  EXPECT_TRUE(twice.exactIsPrefix);
+
+  // A product turned into a service moves to the services tab.
+  db().execute("UPDATE products SET type = 'service' WHERE id = ?1", {kettle});
+  EXPECT_EQ(names("ket", PosTab::Service), (std::vector<std::string>{"KET-1 Kettle"}));
+  EXPECT_EQ(names("kettle"), std::vector<std::string>{});
+  EXPECT_EQ(router_.call("pos.counts", Json::object())["product"], 4);  // tea, sugar and the mug's two SKUs
+
+  EXPECT_EQ(catalog.builds(), builds);
+  EXPECT_GE(catalog.patches(), 1);
+}
+
+// A page of matches spans built and re-read entries: the limit and "more"
+// count both.
+TEST_F(PosCatalogTest, ThePageLimitCountsBothParts) {
+  for (int i = 0; i < 4; ++i) addProduct("Pen " + std::to_string(i), {"PEN-" + std::to_string(i)});
+  PosCatalog catalog;
+  PosSearch request;
+  request.text = "pen";
+  request.limit = 3;
+  ASSERT_TRUE(catalog.search(db_, request).more);
+  db().execute("UPDATE products SET name = 'Pen 1 blue' WHERE name = 'Pen 1'");
+  const auto page = catalog.search(db_, request);
+  ASSERT_EQ(page.entries.size(), 3u);
+  EXPECT_TRUE(page.more);
+  EXPECT_EQ(page.entries[0].sku, "PEN-3");
+  EXPECT_EQ(page.entries[1].sku, "PEN-2");
+  EXPECT_EQ(page.entries[2].displayName, "Pen 1 blue");
 }
 
 TEST_F(PosCatalogTest, PackagesAreSearchedByNameAndCustomerAndScannedByTheirCode) {

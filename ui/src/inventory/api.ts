@@ -3,6 +3,14 @@ import {
   type ArgsOf,
   type BranchRecord,
   type CatalogData,
+  type CatalogLookups,
+  type JsonObject,
+  type LabelTemplate,
+  type Page,
+  type ProductDetail,
+  type ProductFilter,
+  type ProductRow,
+  type SkuHit,
   type CatalogSku,
   type CatalogView,
   type LookupFields,
@@ -19,16 +27,81 @@ import {
 // write is an error or only logged (answered with ok=false).
 
 // ---- catalogue ---------------------------------------------------------------
+//
+// Screens read the catalogue through the bounded calls: one product, the
+// lookups, a page of products, a SKU type-ahead and one picture at a time.
 
-// The catalogue view lists SKUs with missing figures as 0; the other views
-// list every column as stored.
+// One live product with every SKU (no pictures); refused for an unknown or
+// deleted product.
+export function product(id: number): Promise<ProductDetail> {
+  return call('catalog.product', { id });
+}
+
+// Categories (depth first, with their level), brands, units, attribute types,
+// values and the SKU segments.
+export function lookups(view: CatalogView = 'catalog'): Promise<CatalogLookups> {
+  return call('catalog.lookups', { view });
+}
+
+// A page of live products, newest first, filtered and counted in the core.
+export function products(filter: ProductFilter = {}): Promise<Page<ProductRow>> {
+  return call('catalog.products', filter);
+}
+
+// A picker's type-ahead: the whole code first, then codes and product names
+// holding the text; at most `limit` (1..50).
+export function searchSkus(text: string, limit = 20, branchId: number | null = null): Promise<SkuHit[]> {
+  return call('catalog.skuSearch', { text, limit, branchId });
+}
+
+// The stored picture of a SKU as a data URL, "" when it has none.
+export async function skuPicture(skuId: number): Promise<string> {
+  return (await call('catalog.picture', { skuId })).image;
+}
+
+// The composed codes of several rows at once (one list of option ids per row).
+export async function composeSkuCodes(
+  form: ArgsOf<'catalog.composeSkuCodes'>['form'],
+  rows: number[][],
+): Promise<string[]> {
+  return (await call('catalog.composeSkuCodes', { form, rows })).skus;
+}
+
+// ---- label templates ---------------------------------------------------------
+
+export function labelTemplates(): Promise<LabelTemplate[]> {
+  return call('catalog.labelTemplates');
+}
+
+// Inserts (no id) or updates a template; refused with "Template name must be
+// unique." only when another template has the name.
+export function saveLabelTemplate(template_name: string, config: JsonObject, id: number | null = null) {
+  return call('catalog.saveLabelTemplate', { id, template_name, config_json: config });
+}
+
+export function deleteLabelTemplate(id: number) {
+  return call('catalog.deleteLabelTemplate', { id });
+}
+
+// Exactly this template is the default afterwards.
+export function setDefaultLabelTemplate(id: number) {
+  return call('catalog.setDefaultLabelTemplate', { id });
+}
+
+// ---- the whole catalogue (small shops only) -----------------------------------
+
+// Refused above 2000 SKUs: screens use the calls above. The catalogue view
+// lists SKUs with missing figures as 0; the other views list every column as
+// stored.
 export function refreshCatalog(view?: 'catalog'): Promise<CatalogData<CatalogSku>>;
 export function refreshCatalog(view: 'inventory' | 'product'): Promise<CatalogData<Sku>>;
 export function refreshCatalog(view: CatalogView = 'catalog'): Promise<CatalogData> {
   return call('catalog.refreshData', { view });
 }
 
-// Creates the product (no editId) or replaces its SKUs with exactly these.
+// Creates the product (no editId) or gives it exactly these SKUs: rows with
+// an id are updated in place (fields left out keep their stored value), rows
+// without are new, stored SKUs left out are deleted unless they have history.
 export function saveProduct(view: CatalogView, form: ProductForm, skus: SkuInput[], editId: number | null = null) {
   return call('catalog.saveProduct', { view, form, skus, editId });
 }
@@ -49,7 +122,8 @@ export function syncSkuSegment(segment: SkuSegmentInput) {
   return call('catalog.syncSkuSegment', { segment });
 }
 
-// The inventory master's quick stock entry (purchase, adjustment, return).
+// The inventory master's quick stock entry (purchase, adjustment, return) on
+// a branch; answers what it recorded.
 export function quickStockEntry(args: ArgsOf<'catalog.adjustStock'>) {
   return call('catalog.adjustStock', args);
 }

@@ -161,6 +161,8 @@ export interface Category {
   parent_id: number | null;
   is_serial_enabled: number | null;
   is_expiry_enabled: number | null;
+  // 1 for a root; the tree has at most five levels (catalog.lookups).
+  level: number;
 }
 
 export interface Brand {
@@ -212,7 +214,8 @@ export interface CatalogSku {
   discount_percent: number;
   overhead_cost: number;
   digital_file_url: string;
-  image: string;
+  // Lists carry no picture: catalog.picture loads it.
+  has_image: boolean;
   option_ids: number[];
 }
 
@@ -221,7 +224,7 @@ export interface Sku {
   id: number;
   product_id: number | null;
   sku: string | null;
-  image: string | null;
+  has_image: boolean;
   cost_price: number | null;
   sale_price: number | null;
   tax_percent: number | null;
@@ -282,6 +285,8 @@ export interface ProductForm {
   is_service?: boolean | number;
 }
 
+// One SKU row of a save. A field left out (or null) keeps a kept SKU's stored
+// value and gives a new SKU its default; "" in a figure is 0.
 export interface SkuInput {
   id?: FormNumber; // an existing SKU of the product: updated in place
   sku?: string | null;
@@ -293,11 +298,132 @@ export interface SkuInput {
   discount_percent?: FormNumber;
   overhead_cost?: FormNumber;
   digital_file_url?: string | null;
+  // A data URL of a png, jpeg, webp or gif of at most 512 x 512 px; "" removes it.
   image?: string | null;
   tax_type?: string | null;
   discount_type?: string | null;
   overhead_type?: string | null;
   option_ids?: number[];
+}
+
+// What catalog.saveProduct did: the product, each row's SKU (in the order
+// sent) and the SKUs it deleted.
+export interface SavedProduct extends Ok {
+  id: number;
+  skus: { id: number; sku: string | null }[];
+  removed: number[];
+}
+
+// One product as the designer opens it (catalog.product): every SKU, NULL
+// fields as null, no picture.
+export interface SkuDetail {
+  id: number;
+  sku: string | null;
+  cost_price: number | null;
+  sale_price: number | null;
+  wholesale_price: number | null;
+  online_price: number | null;
+  tax_percent: number | null;
+  discount_percent: number | null;
+  overhead_cost: number | null;
+  tax_type: string | null;
+  discount_type: string | null;
+  overhead_type: string | null;
+  digital_file_url: string | null;
+  has_image: boolean;
+  option_ids: number[];
+  variant_label: string | null;
+  net: string; // calcNet, two decimals
+  profit: string; // the inventory master's profit figure, two decimals
+}
+
+export interface ProductDetail {
+  id: number;
+  name: string | null;
+  code: string | null;
+  category_id: number | null;
+  brand_id: number | null;
+  unit_id: number | null;
+  type: string | null;
+  created_at: string | null;
+  cat_name: string | null;
+  brand_name: string | null;
+  unit_name: string | null;
+  is_serial_enabled: boolean;
+  is_expiry_enabled: boolean;
+  attribute_ids: number[]; // the attribute types its SKUs use
+  skus: SkuDetail[];
+}
+
+// The lookups of the designer and the settings (catalog.lookups); cut names
+// a list longer than 5000 rows that was cut.
+export interface CatalogLookups {
+  categories: Category[]; // depth first, each followed by the ones below it
+  brands: Brand[];
+  units: Unit[];
+  attributes: Attribute[];
+  attributeOptions: AttributeOption[];
+  segments: SkuSegment[];
+  cut: string[];
+}
+
+export interface ProductFilter {
+  text?: string | null; // name, product code or a SKU code holds it
+  categoryId?: number | null; // that category and the ones below it
+  brandId?: number | null;
+  branchId?: number | null; // the SKUs' stock at this branch
+  page?: number; // from 0
+  pageSize?: number; // 1..100, 50
+}
+
+// A row of the paged product list: never a picture, at most 20 SKUs.
+export interface ProductRow {
+  id: number;
+  name: string | null;
+  code: string | null;
+  type: string | null;
+  category_id: number | null;
+  cat_name: string | null;
+  brand_id: number | null;
+  brand_name: string | null;
+  unit_id: number | null;
+  unit_name: string | null;
+  sku_count: number;
+  net: string | null; // of the first SKU; null without SKUs
+  profit: string | null;
+  skus: { id: number; sku: string | null; variant_label: string | null; sale_price: number; stock: number | null }[];
+}
+
+// A SKU picker's type-ahead answer.
+export interface SkuHit {
+  id: number;
+  sku: string | null;
+  product_id: number;
+  product_name: string | null;
+  variant_label: string | null;
+  sale_price: number;
+  cost_price: number;
+  stock: number | null;
+}
+
+export interface LabelTemplate {
+  id: number;
+  template_name: string | null;
+  config_json: string | null; // the layout object as JSON text
+  is_default: boolean;
+}
+
+// What the quick stock entry recorded.
+export interface QuickEntryResult extends Ok {
+  id: number;
+  sku_id: number;
+  sku: string | null;
+  branch_id: number;
+  branch_name: string;
+  type: 'in' | 'adjustment';
+  quantity: number;
+  on_hand: number;
+  message: string;
 }
 
 export interface SkuSegmentInput {
@@ -820,22 +946,38 @@ export interface CommandMap {
   'auth.setup': { args: ShopSetupArgs; result: LoginResult & { branchId: number } };
   'catalog.addLookup': { args: { view?: CatalogView; table: string; fields: LookupFields }; result: OkWithId | LoggedFailure };
   'catalog.adjustStock': {
-    args: { skuId: number; quantity: number | string; movementType: string; branchId: number };
-    result: OkWithId;
+    args: { skuId: number; quantity: number | string; movementType: 'purchase' | 'return' | 'adjustment'; branchId: number };
+    result: QuickEntryResult;
   };
   'catalog.composeSkuCode': {
     args: { form: Pick<ProductForm, 'product_code' | 'code' | 'brand_id' | 'category_id'>; optionIds?: number[] };
     result: { sku: string };
   };
+  'catalog.composeSkuCodes': {
+    args: { form: Pick<ProductForm, 'product_code' | 'code' | 'brand_id' | 'category_id'>; rows: number[][] };
+    result: { skus: string[] };
+  };
   'catalog.deleteEntity': { args: { view?: CatalogView; table: string; id: number }; result: Ok | LoggedFailure };
+  'catalog.deleteLabelTemplate': { args: { id: number }; result: Ok };
+  'catalog.labelTemplates': { args: NoArgs; result: LabelTemplate[] };
+  'catalog.lookups': { args: { view?: CatalogView }; result: CatalogLookups };
   'catalog.nextLookupCode': { args: { table: string; attributeId?: number | null }; result: { code: string } };
   'catalog.nextProductCode': { args: NoArgs; result: { code: string } };
+  'catalog.picture': { args: { skuId: number }; result: { skuId: number; image: string } };
+  'catalog.product': { args: { id: number }; result: ProductDetail };
+  'catalog.products': { args: ProductFilter; result: Page<ProductRow> };
   'catalog.profit': { args: { sku: ProfitInput }; result: { net: string; profit: string } };
   'catalog.refreshData': { args: { view?: CatalogView }; result: CatalogData };
   'catalog.saveProduct': {
     args: { view?: CatalogView; form: ProductForm; skus?: SkuInput[]; editId?: number | null };
-    result: OkWithId | LoggedFailure;
+    result: SavedProduct | LoggedFailure;
   };
+  'catalog.saveLabelTemplate': {
+    args: { id?: number | null; template_name: string; config_json: string | JsonObject };
+    result: OkWithId;
+  };
+  'catalog.setDefaultLabelTemplate': { args: { id: number }; result: Ok };
+  'catalog.skuSearch': { args: { text: string; limit?: number; branchId?: number | null }; result: SkuHit[] };
   'catalog.syncSkuSegment': { args: { segment: SkuSegmentInput }; result: Ok | LoggedFailure };
   'catalog.updateEntity': { args: { table: string; id: number; fields: LookupFields }; result: Ok };
   'company.activeBranch': { args: NoArgs; result: number | null };

@@ -291,6 +291,14 @@ PosSearchResult PosCatalog::search(const std::shared_ptr<db::Database>& db, cons
     // another SKU) makes the scan wait for Enter or a pause.
     auto next = first + 1;
     out.exactIsPrefix = next != tab.byCode.end() && codeOf(*next).compare(0, needle.size(), needle) == 0;
+  } else if (request.tab == PosTab::Product) {
+    const TabIndex& services = index.service;
+    const auto found = std::lower_bound(
+        services.byCode.begin(), services.byCode.end(), needle,
+        [&](std::uint32_t i, const std::string& text) { return services.entries[i].cleanSku < text; });
+    if (found != services.byCode.end() && services.entries[*found].cleanSku == needle) {
+      out.serviceCode = entryOf(services.entries[*found], index.products[services.entries[*found].product]).sku;
+    }
   }
   return out;
 }

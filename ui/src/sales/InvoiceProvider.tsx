@@ -6,6 +6,7 @@ import type {
   InvoiceRow,
   InvoiceSaveResult,
   OnHandPatch,
+  PackageContents,
   PackageItem,
   PackageRow,
 } from '../lib/commands';
@@ -26,6 +27,7 @@ import {
   type OpenedInvoice,
 } from './invoiceState';
 import { utcDate } from './newInvoice';
+import { OPEN_SALE_DELAY_MS, openSaleToKeep, readOpenSale, type OpenSale } from './openSale';
 
 type Setter<T> = (next: T | ((current: T) => T)) => void;
 
@@ -75,7 +77,14 @@ export interface InvoiceContextValue extends Figures {
   packages: PackageRow[]; // one page, newest first
   packagesTotal: number;
   editingInvoiceId: number | null;
+  // What the opened invoice had received when it was opened (0 for a new
+  // one): what it no longer comes to is handed back (figures.refund).
+  paidBefore: number;
   saving: boolean;
+  // A sale kept from before a reload or a crash was put back into the cart;
+  // the counter says so once and acknowledges it.
+  openSaleRestored: boolean;
+  acknowledgeOpenSale: () => void;
   // The last save's answer: the POS patches its stock figures from onHand.
   lastSave: InvoiceSaveResult | null;
   // lastSave as it is now, for a handler that awaited saveInvoice and still
@@ -114,6 +123,8 @@ export interface InvoiceContextValue extends Figures {
   fetchInvoices: (filter?: InvoiceListArgs) => Promise<void>;
   fetchPackages: (filter?: PackageFilter) => Promise<void>;
   getPackageItems: (packageId: number) => Promise<PackageItem[]>;
+  // The deal's lines and the bill discount and tax it keeps; null on failure.
+  getPackage: (packageId: number) => Promise<PackageContents | null>;
   addCustomer: (record: { name: string; phone: string; address: string }) => Promise<void>;
   addToCart: (product: Record<string, unknown> | null, sku: Record<string, unknown> | null, quantity?: number | string) => void;
   updateQty: (index: number, value: unknown) => void;
@@ -167,6 +178,8 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   const [packages, setPackages] = useLatestState<PackageRow[]>([]);
   const [packagesTotal, setPackagesTotal] = useLatestState(0);
   const [editingInvoiceId, setEditingInvoiceId, editingRef] = useLatestState<number | null>(null);
+  const [paidBefore, setPaidBefore] = useLatestState(0);
+  const [openSaleRestored, setOpenSaleRestored] = useState(false);
   const [saving, setSaving] = useLatestState(false);
   const [lastSave, setLastSave, lastSaveRef] = useLatestState<InvoiceSaveResult | null>(null);
   const latestSave = useCallback(() => lastSaveRef.current, [lastSaveRef]);
@@ -185,8 +198,8 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   // ---- figures -----------------------------------------------------------------
 
   const figures = useMemo(
-    () => computeFigures(cartOps.figureLines(cart), { payment, discount, discountType, finalTax }),
-    [cart, payment, discount, discountType, finalTax],
+    () => computeFigures(cartOps.figureLines(cart), { payment, discount, discountType, finalTax, paidBefore }),
+    [cart, payment, discount, discountType, finalTax, paidBefore],
   );
 
   // ---- lists -----------------------------------------------------------------
@@ -236,16 +249,21 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     [packageLists, setPackages, setPackagesTotal],
   );
 
-  const getPackageItems = useCallback(async (packageId: number): Promise<PackageItem[]> => {
+  const getPackage = useCallback(async (packageId: number): Promise<PackageContents | null> => {
     const branch = branchRef.current;
-    if (!branch) return [];
+    if (!branch) return null;
     try {
-      return await api.packageItems(packageId, branch.id);
+      return await api.packageContents(packageId, branch.id);
     } catch (error) {
       console.error('❌ Error fetching package items:', error);
-      return [];
+      return null;
     }
   }, []);
+
+  const getPackageItems = useCallback(
+    async (packageId: number): Promise<PackageItem[]> => (await getPackage(packageId))?.items ?? [],
+    [getPackage],
+  );
 
   // ---- numbering ----------------------------------------------------------------
 
@@ -264,6 +282,27 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     if (isLatest() && editingRef.current === null) setInvoiceNumber(number);
   }, [previews, editingRef, setInvoiceNumber]);
 
+  // ---- the open sale, kept across reloads ----------------------------------------
+
+  // Writes go one after another, so a removal never overtakes the write
+  // before it; a failure is logged and the next change writes again.
+  const keptWrites = useRef<Promise<void>>(Promise.resolve());
+  const keepTimer = useRef<number | undefined>(undefined);
+  // Nothing is written (or removed) until a kept sale had its chance to come
+  // back, or the cashier started another one.
+  const openSaleChecked = useRef(false);
+  const keepSale = useCallback((sale: OpenSale | null) => {
+    keptWrites.current = keptWrites.current
+      .then(() => api.keepSale(sale))
+      .catch((error: unknown) => console.error('Open sale keep error:', error));
+  }, []);
+  // A saved sale is gone from the store at once, not a moment later.
+  const dropOpenSale = useCallback(() => {
+    window.clearTimeout(keepTimer.current);
+    openSaleChecked.current = true;
+    keepSale(null);
+  }, [keepSale]);
+
   // ---- the invoice as a whole ----------------------------------------------------
 
   const resetInvoice = useCallback(() => {
@@ -274,9 +313,18 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     setSearch('');
     setIsDelivery(false);
     setEditingInvoiceId(null);
+    setPaidBefore(0);
     void fetchInvoices();
     void previewInvoiceNumber();
-  }, [opens, setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, fetchInvoices, previewInvoiceNumber]);
+  }, [opens, setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, setPaidBefore, fetchInvoices, previewInvoiceNumber]);
+
+  // After every save (a deal included) the bill fields start again, so the
+  // next customer's sale carries nothing of this one.
+  const clearBillFields = useCallback(() => {
+    setPayment(0);
+    setDiscount(0);
+    setFinalTax(0);
+  }, [setPayment, setDiscount, setFinalTax]);
 
   const applyOpened = useCallback(
     (opened: OpenedInvoice) => {
@@ -292,6 +340,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       setInvoiceNumber(opened.invoiceNumber);
       setStatus(opened.status);
       setPayment(opened.payment);
+      setPaidBefore(opened.payment);
       setDiscount(opened.discount);
       setDiscountType(opened.discountType);
       setFinalTax(opened.finalTax);
@@ -307,6 +356,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       setInvoiceNumber,
       setStatus,
       setPayment,
+      setPaidBefore,
       setDiscount,
       setDiscountType,
       setFinalTax,
@@ -378,10 +428,11 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
           }
           setSaveError(null);
           setLastSave(saved);
+          dropOpenSale();
           resetInvoice();
           setStatus('hold');
           setReturnStage('normal');
-          setPayment(0);
+          clearBillFields();
           return true;
         } finally {
           setSaving(false);
@@ -402,10 +453,11 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       setSaving,
       setSaveError,
       setLastSave,
+      dropOpenSale,
       resetInvoice,
       setStatus,
       setReturnStage,
-      setPayment,
+      clearBillFields,
     ],
   );
 
@@ -426,10 +478,12 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
         return false;
       }
       void fetchPackages();
+      dropOpenSale();
       resetInvoice();
+      clearBillFields();
       return true;
     },
-    [cartRef, returnStageRef, discountRef, discountTypeRef, finalTaxRef, fetchPackages, resetInvoice],
+    [cartRef, returnStageRef, discountRef, discountTypeRef, finalTaxRef, fetchPackages, dropOpenSale, resetInvoice, clearBillFields],
   );
 
   const addCustomer = useCallback(
@@ -516,6 +570,72 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     void fetchPackages();
   }, [fetchCustomers, fetchInvoices, fetchPackages]);
 
+  // A sale kept from the last run comes back into an empty cart.
+  useEffect(() => {
+    let live = true;
+    api
+      .readKeptSale()
+      .then((value) => {
+        if (!live || openSaleChecked.current) return;
+        openSaleChecked.current = true;
+        const kept = readOpenSale(value);
+        if (!kept || cartRef.current.length > 0) return;
+        setEditingInvoiceId(kept.editingInvoiceId);
+        setCart(kept.cart);
+        setCustomer(kept.customer ?? WALKING_CUSTOMER);
+        setSearch(kept.search);
+        if (kept.billDate) setBillDate(kept.billDate);
+        setIsDelivery(kept.isDelivery);
+        setDeliverDate(kept.deliverDate);
+        setPayment(kept.payment);
+        setDiscount(kept.discount);
+        setDiscountType(kept.discountType);
+        setFinalTax(kept.finalTax);
+        setReturnStage(kept.returnStage);
+        setStatus(kept.status);
+        setPaidBefore(kept.paidBefore);
+        if (kept.editingInvoiceId !== null) setInvoiceNumber(kept.invoiceNumber);
+        else void previewInvoiceNumber();
+        setOpenSaleRestored(true);
+      })
+      .catch((error: unknown) => {
+        openSaleChecked.current = true;
+        console.error('Open sale restore error:', error);
+      });
+    return () => {
+      live = false;
+    };
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // The open sale is written a moment after the cashier's last change, and
+  // removed once the cart is empty.
+  useEffect(() => {
+    if (!openSaleChecked.current && cart.length === 0) return undefined;
+    openSaleChecked.current = true;
+    const sale: OpenSale = {
+      cart,
+      customer,
+      search,
+      billDate,
+      isDelivery,
+      deliverDate,
+      payment,
+      discount,
+      discountType,
+      finalTax,
+      returnStage,
+      editingInvoiceId,
+      invoiceNumber,
+      status,
+      paidBefore,
+    };
+    window.clearTimeout(keepTimer.current);
+    keepTimer.current = window.setTimeout(() => keepSale(openSaleToKeep(sale)), OPEN_SALE_DELAY_MS);
+    return undefined;
+  }, [cart, customer, search, billDate, isDelivery, deliverDate, payment, discount, discountType, finalTax, returnStage, editingInvoiceId, invoiceNumber, status, paidBefore, keepSale]);
+
+  const acknowledgeOpenSale = useCallback(() => setOpenSaleRestored(false), []);
+
   // A new invoice shows the number it is likely to get at the active branch.
   const activeBranchId = activeBranch?.id ?? null;
   useEffect(() => {
@@ -550,7 +670,10 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     packages,
     packagesTotal,
     editingInvoiceId,
+    paidBefore,
     saving,
+    openSaleRestored,
+    acknowledgeOpenSale,
     lastSave,
     latestSave,
     lastOnHand: lastSave?.onHand ?? [],
@@ -578,6 +701,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     fetchInvoices,
     fetchPackages,
     getPackageItems,
+    getPackage,
     addCustomer,
     addToCart,
     updateQty,

@@ -8,10 +8,12 @@ import {
   type InvoiceRow,
   type InvoiceSaveArgs,
   type InvoiceSaveResult,
-  type PackageItem,
+  type JsonValue,
+  type PackageContents,
   type PackageRow,
   type Page,
 } from '../lib/commands';
+import type { OpenSale } from './openSale';
 
 // The invoice service of the core: saving, opening and numbering invoices,
 // the customers of the point of sale, and saved carts (packages). Lists come
@@ -69,7 +71,30 @@ export function listPackages(filter: { search?: string; page?: number; pageSize?
   return call('invoice.packages', filter);
 }
 
-// maxStock: the SKU's on-hand at that branch.
-export function packageItems(packageId: number, branchId: number): Promise<PackageItem[]> {
+// The deal's lines (maxStock: the SKU's on-hand at that branch) and the
+// bill discount and tax it was saved with.
+export function packageContents(packageId: number, branchId: number): Promise<PackageContents> {
   return call('invoice.packageItems', { packageId, branchId });
+}
+
+// ---- the open sale ------------------------------------------------------------
+
+// The sale being rung up, kept in the per-user store (see openSale.ts).
+const OPEN_SALE_STORE = 'open-sale.json';
+const OPEN_SALE_KEY = 'openSale';
+
+export async function readKeptSale(): Promise<JsonValue> {
+  await call('store.load', { path: OPEN_SALE_STORE });
+  return call('store.get', { path: OPEN_SALE_STORE, key: OPEN_SALE_KEY });
+}
+
+// null removes it.
+export async function keepSale(sale: OpenSale | null): Promise<void> {
+  await call('store.load', { path: OPEN_SALE_STORE });
+  if (sale === null) {
+    if (!(await call('store.delete', { path: OPEN_SALE_STORE, key: OPEN_SALE_KEY }))) return;
+  } else {
+    await call('store.set', { path: OPEN_SALE_STORE, key: OPEN_SALE_KEY, value: sale as unknown as JsonValue });
+  }
+  await call('store.save', { path: OPEN_SALE_STORE });
 }

@@ -158,6 +158,17 @@ test('a customer added at the counter, then a partial and a credit sale', async 
   const [added] = await select(app, "SELECT id, branch_id FROM users WHERE name = 'Bilal Traders'");
   expect(Number(added.branch_id)).toBe(7); // the active branch
 
+  // The same phone again stores nobody: the form names who has it and offers them.
+  await customer.fill('Bilal T.');
+  await customer.press('Enter');
+  await page.locator('#add-user-phone').fill('0300-1234567');
+  await page.getByRole('button', { name: 'Save Customer' }).click();
+  await expect(page.getByText('Bilal Traders already has the phone 0300-1234567.')).toBeVisible();
+  await page.getByRole('button', { name: 'Select Bilal Traders' }).click();
+  await expect(form).toBeHidden();
+  await expect(customer).toHaveValue('Bilal Traders');
+  expect(await select(app, "SELECT COUNT(*) AS n FROM users WHERE phone = '0300-1234567'")).toEqual([{ n: 1 }]);
+
   // Partial: net 500 (Shirt 2 × 150 + Socks 5 × 40), 200 received.
   await scan(page, '12345');
   await lines(page).first().getByLabel('Qty').fill('2');

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useRef, useState, type CSSProperties } from 'react';
 import { askConfirm, askText } from '../../lib/dialogs';
 import { formatMoney as money, MAX_AMOUNT, MAX_AMOUNT_TEXT } from '../../lib/money';
 import ToastAlert from '../../lib/ToastAlert';
@@ -31,6 +31,22 @@ function typedAmount(value: string): number | null {
   if (value.trim() === '') return 0;
   const n = Number(value);
   return Number.isFinite(n) ? n : null;
+}
+
+// A figure of the panel sized to its column: the longer its text, the
+// smaller it may have to be (see CartSummary.css), so every amount up to the
+// limit stays whole and inside the panel while short ones keep their size.
+function Amount({ text, testId, big = false }: { text: string; testId?: string; big?: boolean }) {
+  const style = { '--tv-fit-chars': text.length } as CSSProperties;
+  return big ? (
+    <strong data-testid={testId} style={style}>
+      {text}
+    </strong>
+  ) : (
+    <span data-testid={testId} style={style}>
+      {text}
+    </span>
+  );
 }
 
 // The checkout: the nine actions, the bill fields, the payment and the totals.
@@ -238,49 +254,50 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
         </label>
         {figures.balance > 0 ? (
           <div className="tv-pos-due is-due">
-            Balance Due <strong data-testid="pos-balance">Rs {money(figures.balance)}</strong>
+            Balance Due <Amount big testId="pos-balance" text={`Rs ${money(figures.balance)}`} />
           </div>
         ) : (
           <div className="tv-pos-due is-change">
-            Return Amount <strong data-testid="pos-change">Rs {money(returnAmount(returnStage, figures))}</strong>
+            Return Amount <Amount big testId="pos-change" text={`Rs ${money(returnAmount(returnStage, figures))}`} />
           </div>
         )}
       </div>
       <div className="tv-pos-totals">
         <div>
           <div className="tv-pos-total-row">
-            Subtotal <span data-testid="pos-subtotal">Rs {money(figures.subTotal)}</span>
+            Subtotal <Amount testId="pos-subtotal" text={`Rs ${money(figures.subTotal)}`} />
           </div>
           {returns !== null && (
             <div className="tv-pos-total-row">
-              Return Total <span data-testid="pos-return-total">Rs {money(returns)}</span>
+              Return Total <Amount testId="pos-return-total" text={`Rs ${money(returns)}`} />
             </div>
           )}
           <div className="tv-pos-total-row">
-            Prod. Discount <span>Rs {money(figures.discountAmount)}</span>
+            Prod. Discount <Amount text={`Rs ${money(figures.discountAmount)}`} />
           </div>
           {figures.taxAmount !== 0 && (
             <div className="tv-pos-total-row">
-              Item Tax <span data-testid="pos-item-tax">Rs {money(figures.taxAmount)}</span>
+              Item Tax <Amount testId="pos-item-tax" text={`Rs ${money(figures.taxAmount)}`} />
             </div>
           )}
         </div>
         <div>
           <div className="tv-pos-total-row">
             Bill Discount{' '}
-            <span data-testid="pos-bill-discount">
-              {inv.discountType === '%'
-                ? `${inv.discount}% (Rs ${money(figures.billDiscount)})`
-                : `Rs ${money(figures.billDiscount)}`}
-            </span>
+            <Amount
+              testId="pos-bill-discount"
+              text={
+                inv.discountType === '%' ? `${inv.discount}% (Rs ${money(figures.billDiscount)})` : `Rs ${money(figures.billDiscount)}`
+              }
+            />
           </div>
           {figures.billTax !== 0 && (
             <div className="tv-pos-total-row">
-              Bill Tax <span data-testid="pos-bill-tax">Rs {money(figures.billTax)}</span>
+              Bill Tax <Amount testId="pos-bill-tax" text={`Rs ${money(figures.billTax)}`} />
             </div>
           )}
           <div className="tv-pos-gross">
-            Gross Total <strong data-testid="pos-gross-total">Rs {money(figures.netTotal)}</strong>
+            Gross Total <Amount big testId="pos-gross-total" text={`Rs ${money(figures.netTotal)}`} />
           </div>
         </div>
       </div>

@@ -348,10 +348,18 @@ test('a reload in the middle of a sale brings the cart back, with its customer a
   await expect
     .poll(async () => {
       await command(app, 'store.load', { path: 'open-sale.json' });
-      const kept = await command<{ discount?: number } | null>(app, 'store.get', { path: 'open-sale.json', key: 'openSale' });
-      return kept?.discount ?? null;
+      const kept = await command<[string, { sale: { discount: number } }][]>(app, 'store.entries', { path: 'open-sale.json' });
+      return kept.map(([, value]) => value.sale.discount);
     })
-    .toBe(10);
+    .toEqual([10]);
+
+  // Another counter opened meanwhile (a second tab) does not take this sale.
+  const second = await page.context().newPage();
+  await second.goto(`${app.origin}/pos`);
+  await expect(second.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+  await second.waitForTimeout(1500);
+  await expect(second.getByTestId('cart-line')).toHaveCount(0);
+  await second.close();
 
   await page.reload();
   await expect(page.getByText('Unsaved sale restored.')).toBeVisible();
@@ -367,6 +375,9 @@ test('a reload in the middle of a sale brings the cart back, with its customer a
   const [owner] = await select(app, 'SELECT customer_id FROM invoices ORDER BY id DESC LIMIT 1');
   const [ayesha] = await select(app, "SELECT id FROM users WHERE name = 'Ayesha Bibi'");
   expect(owner.customer_id).toBe(ayesha.id);
+  await expect
+    .poll(async () => (await command<unknown[]>(app, 'store.entries', { path: 'open-sale.json' })).length)
+    .toBe(0);
   await page.reload();
   await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
   await expect(lines(page)).toHaveCount(0);

@@ -27,7 +27,14 @@ import {
   type OpenedInvoice,
 } from './invoiceState';
 import { utcDate } from './newInvoice';
-import { OPEN_SALE_DELAY_MS, openSaleToKeep, readOpenSale, type OpenSale } from './openSale';
+import {
+  OPEN_SALE_ALIVE_MS,
+  OPEN_SALE_DELAY_MS,
+  OPEN_SALE_KEY_PREFIX,
+  openSaleToKeep,
+  pickKeptSale,
+  type OpenSale,
+} from './openSale';
 
 type Setter<T> = (next: T | ((current: T) => T)) => void;
 
@@ -142,6 +149,22 @@ export interface InvoiceContextValue extends Figures {
 }
 
 const InvoiceContext = createContext<InvoiceContextValue | null>(null);
+
+// This counter's key in the open-sale store: kept in the tab's session
+// storage, so a reload finds its own sale and another window has its own.
+function counterKey(): string {
+  const name = 'tv-counter-id';
+  try {
+    let id = window.sessionStorage.getItem(name);
+    if (!id) {
+      id = typeof crypto !== 'undefined' && 'randomUUID' in crypto ? crypto.randomUUID() : `${Date.now()}-${Math.random()}`;
+      window.sessionStorage.setItem(name, id);
+    }
+    return OPEN_SALE_KEY_PREFIX + id;
+  } catch {
+    return `${OPEN_SALE_KEY_PREFIX}window`;
+  }
+}
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -291,15 +314,22 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   // Nothing is written (or removed) until a kept sale had its chance to come
   // back, or the cashier started another one.
   const openSaleChecked = useRef(false);
-  const keepSale = useCallback((sale: OpenSale | null) => {
+  const ownKey = useRef<string | null>(null);
+  // The sale as it stands, for the counter's regular word that it is open.
+  const latestSale = useRef<OpenSale | null>(null);
+  const keepSale = useCallback((sale: OpenSale | null, key?: string) => {
+    if (typeof window === 'undefined') return;
+    ownKey.current ??= counterKey();
+    const target = key ?? ownKey.current;
     keptWrites.current = keptWrites.current
-      .then(() => api.keepSale(sale))
+      .then(() => api.keepSale(target, sale && { sale, aliveAt: Date.now() }))
       .catch((error: unknown) => console.error('Open sale keep error:', error));
   }, []);
   // A saved sale is gone from the store at once, not a moment later.
   const dropOpenSale = useCallback(() => {
     window.clearTimeout(keepTimer.current);
     openSaleChecked.current = true;
+    latestSale.current = null;
     keepSale(null);
   }, [keepSale]);
 
@@ -573,13 +603,17 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   // A sale kept from the last run comes back into an empty cart.
   useEffect(() => {
     let live = true;
+    ownKey.current ??= counterKey();
     api
-      .readKeptSale()
-      .then((value) => {
+      .keptSales()
+      .then((entries) => {
         if (!live || openSaleChecked.current) return;
         openSaleChecked.current = true;
-        const kept = readOpenSale(value);
-        if (!kept || cartRef.current.length > 0) return;
+        const picked = pickKeptSale(entries, ownKey.current!, Date.now());
+        if (!picked || cartRef.current.length > 0) return;
+        // A sale left by a counter that is gone becomes this counter's.
+        if (picked.key !== ownKey.current) keepSale(null, picked.key);
+        const kept = picked.sale;
         setEditingInvoiceId(kept.editingInvoiceId);
         setCart(kept.cart);
         setCustomer(kept.customer ?? WALKING_CUSTOMER);
@@ -629,10 +663,19 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       status,
       paidBefore,
     };
+    latestSale.current = openSaleToKeep(sale);
     window.clearTimeout(keepTimer.current);
-    keepTimer.current = window.setTimeout(() => keepSale(openSaleToKeep(sale)), OPEN_SALE_DELAY_MS);
+    keepTimer.current = window.setTimeout(() => keepSale(latestSale.current), OPEN_SALE_DELAY_MS);
     return undefined;
   }, [cart, customer, search, billDate, isDelivery, deliverDate, payment, discount, discountType, finalTax, returnStage, editingInvoiceId, invoiceNumber, status, paidBefore, keepSale]);
+
+  // While a sale is open the counter says so, so no other window takes it.
+  useEffect(() => {
+    const timer = window.setInterval(() => {
+      if (latestSale.current) keepSale(latestSale.current);
+    }, OPEN_SALE_ALIVE_MS);
+    return () => window.clearInterval(timer);
+  }, [keepSale]);
 
   const acknowledgeOpenSale = useCallback(() => setOpenSaleRestored(false), []);
 

@@ -13,7 +13,7 @@ import {
   type PackageRow,
   type Page,
 } from '../lib/commands';
-import type { OpenSale } from './openSale';
+import type { KeptSale } from './openSale';
 
 // The invoice service of the core: saving, opening and numbering invoices,
 // the customers of the point of sale, and saved carts (packages). Lists come
@@ -79,22 +79,22 @@ export function packageContents(packageId: number, branchId: number): Promise<Pa
 
 // ---- the open sale ------------------------------------------------------------
 
-// The sale being rung up, kept in the per-user store (see openSale.ts).
+// The sales being rung up, one per counter, kept in the per-user store (see
+// openSale.ts).
 const OPEN_SALE_STORE = 'open-sale.json';
-const OPEN_SALE_KEY = 'openSale';
 
-export async function readKeptSale(): Promise<JsonValue> {
+export async function keptSales(): Promise<[string, JsonValue][]> {
   await call('store.load', { path: OPEN_SALE_STORE });
-  return call('store.get', { path: OPEN_SALE_STORE, key: OPEN_SALE_KEY });
+  return call('store.entries', { path: OPEN_SALE_STORE });
 }
 
 // null removes it.
-export async function keepSale(sale: OpenSale | null): Promise<void> {
+export async function keepSale(key: string, kept: KeptSale | null): Promise<void> {
   await call('store.load', { path: OPEN_SALE_STORE });
-  if (sale === null) {
-    if (!(await call('store.delete', { path: OPEN_SALE_STORE, key: OPEN_SALE_KEY }))) return;
+  if (kept === null) {
+    if (!(await call('store.delete', { path: OPEN_SALE_STORE, key }))) return;
   } else {
-    await call('store.set', { path: OPEN_SALE_STORE, key: OPEN_SALE_KEY, value: sale as unknown as JsonValue });
+    await call('store.set', { path: OPEN_SALE_STORE, key, value: kept as unknown as JsonValue });
   }
   await call('store.save', { path: OPEN_SALE_STORE });
 }

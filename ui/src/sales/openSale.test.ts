@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { openSaleToKeep, readOpenSale, type OpenSale } from './openSale';
+import { OPEN_SALE_ABANDONED_MS, openSaleToKeep, pickKeptSale, readOpenSale, type OpenSale } from './openSale';
 
 const line = { id: 1, variant_id: 11, name: 'Shirt', qty: 2, price: 150, total: 300, tax: 0, discount: 0 };
 const sale: OpenSale = {
@@ -54,5 +54,23 @@ describe('the kept open sale', () => {
       payment: 0,
       discountType: '%',
     });
+  });
+});
+
+// Two counters share the store: a reload takes back its own sale, a new
+// window only one whose counter has gone quiet, the newest of those.
+describe('the sale a starting counter takes back', () => {
+  const now = 10_000_000;
+  const quiet = now - OPEN_SALE_ABANDONED_MS - 1;
+  const busy = now - 5_000;
+  const kept = (aliveAt: number, search: string) => ({ sale: { ...sale, search }, aliveAt });
+  it.each([
+    ['its own, even while fresh', [['sale:me', kept(busy, 'mine')], ['sale:old', kept(quiet, 'old')]], 'sale:me'],
+    ['none of a counter still at work', [['sale:other', kept(busy, 'theirs')]], null],
+    ['the newest of the quiet ones', [['sale:a', kept(quiet - 50, 'a')], ['sale:b', kept(quiet, 'b')]], 'sale:b'],
+    ['nothing that is no sale', [['sale:x', { aliveAt: quiet }], ['other', kept(quiet, 'x')]], null],
+  ] as const)('%s', (_name, entries, key) => {
+    const picked = pickKeptSale(entries as unknown as [string, unknown][], 'sale:me', now);
+    expect(picked?.key ?? null).toBe(key);
   });
 });

@@ -4,11 +4,29 @@ import type { CartLine, ReturnStage } from './cart';
 // The sale the counter is in the middle of, kept in the per-user store while
 // the cashier works, so a reload, a closed window or a crash does not empty
 // the cart. A saved, held or cleared sale leaves nothing behind.
+//
+// Two counters (two windows, or the window and a browser) share the store:
+// each keeps its sale under its own key, and says every little while that it
+// is still open. A reload takes back its own sale; a new window takes the
+// newest sale whose counter has gone quiet (closed or crashed), never the
+// sale of a counter still at work.
 
 export const OPEN_SALE_RESTORED = 'Unsaved sale restored.';
 
 // Time after the last change before the sale is written.
 export const OPEN_SALE_DELAY_MS = 400;
+// An open counter with a sale says so this often ...
+export const OPEN_SALE_ALIVE_MS = 10_000;
+// ... so a sale not heard of for this long belongs to a counter that is gone.
+export const OPEN_SALE_ABANDONED_MS = 30_000;
+
+export const OPEN_SALE_KEY_PREFIX = 'sale:';
+
+// What the store holds per counter.
+export interface KeptSale {
+  sale: OpenSale;
+  aliveAt: number; // ms since 1970: the counter's last word
+}
 
 export interface OpenSale {
   cart: CartLine[];
@@ -88,4 +106,25 @@ export function readOpenSale(value: JsonValue | unknown): OpenSale | null {
     status: textOr(value.status, 'Draft'),
     paidBefore: editing === null ? 0 : finiteOr(value.paidBefore, 0),
   };
+}
+
+// The sale a counter starting now takes back: its own (a reload), else the
+// newest one left by a counter gone quiet. null when there is none.
+export function pickKeptSale(
+  entries: readonly (readonly [string, unknown])[],
+  ownKey: string,
+  now: number,
+): { key: string; sale: OpenSale } | null {
+  let best: { key: string; sale: OpenSale; aliveAt: number } | null = null;
+  for (const [key, value] of entries) {
+    if (!key.startsWith(OPEN_SALE_KEY_PREFIX) || typeof value !== 'object' || value === null) continue;
+    const kept = value as Partial<KeptSale>;
+    const sale = readOpenSale(kept.sale);
+    if (!sale) continue;
+    if (key === ownKey) return { key, sale };
+    const aliveAt = typeof kept.aliveAt === 'number' && Number.isFinite(kept.aliveAt) ? kept.aliveAt : 0;
+    if (now - aliveAt < OPEN_SALE_ABANDONED_MS) continue;
+    if (!best || aliveAt > best.aliveAt) best = { key, sale, aliveAt };
+  }
+  return best && { key: best.key, sale: best.sale };
 }

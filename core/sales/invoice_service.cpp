@@ -85,7 +85,6 @@ struct Resolved {
   std::optional<Id> sku;
   std::string name;
   double cost = 0;
-  bool stockable = false;  // a SKU whose on-hand a sale must not take below 0
   CartLine line;
 };
 
@@ -112,8 +111,8 @@ Resolved resolve(db::Database& db, const CartLine& line, std::int64_t stamp, boo
     refuse("Select variant!");
   }
   auto sku = db.prepare(
-      "SELECT s.product_id, p.name, COALESCE(s.cost_price, 0), COALESCE(p.type, 'stockable') = 'stockable'"
-      " FROM product_skus s LEFT JOIN products p ON p.id = s.product_id WHERE s.id = ?1");
+      "SELECT s.product_id, p.name, COALESCE(s.cost_price, 0) FROM product_skus s "
+      "LEFT JOIN products p ON p.id = s.product_id WHERE s.id = ?1");
   sku.bindValues(*line.skuId);
   if (!sku.step()) refuse("Unknown SKU id " + std::to_string(*line.skuId) + ".");
   const std::optional<Id> owner = sku.getOptInt(0);
@@ -125,7 +124,6 @@ Resolved resolve(db::Database& db, const CartLine& line, std::int64_t stamp, boo
   r.sku = *line.skuId;
   r.name = !name.empty() ? name : sku.getOptText(1).value_or("Unknown Product");
   r.cost = sku.getDouble(2);
-  r.stockable = sku.getInt(3) != 0;
   return r;
 }
 

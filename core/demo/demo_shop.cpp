@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/decimal.h"
+#include "core/sales/sales_support.h"
 
 namespace tradevane::demo {
 namespace {
@@ -224,6 +225,11 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
     auto sale = db.prepare(
         "INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, cost_price, source_type, "
         "source_id, reference, is_synced, created_at) VALUES (?1, 1, ?2, 'out', ?3, ?4, 'sale', ?5, ?6, 0, ?7)");
+    // What each invoice received, as the counter records it: one payment row
+    // for the paid amount, so the rows of an invoice add up to paid_amount.
+    auto payment = db.prepare(
+        "INSERT INTO invoice_payments (uuid, invoice_id, branch_id, amount, payment_method, payment_date, reference, "
+        "is_synced) VALUES (?1, ?2, ?3, ?4, 'cash', ?5, ?6, 0)");
     const std::int64_t span = static_cast<std::int64_t>(size.daysOfHistory) * 86400;
     for (int i = 0; i < size.invoices; ++i) {
       // Oldest first, so ids grow with the dates as in a real shop.
@@ -255,6 +261,13 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
       number.bindValues(invoiceNo, invoiceId);
       number.run();
       number.reset();
+      if (paid != 0) {
+        // A uuid of its own source: the shop made from a seed stays the same shop.
+        payment.bindValues(sales::support::newUuid(), invoiceId, branchIds[branchIndex], paid, when,
+                           sales::support::paymentReference(invoiceNo, paid));
+        payment.run();
+        payment.reset();
+      }
       for (const auto& [s, qty] : picked) {
         line.bindValues(uuid(rng), invoiceId, s->productId, s->id, s->name, static_cast<double>(qty), s->price,
                         s->cost, cents(s->price * qty));

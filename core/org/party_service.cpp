@@ -250,7 +250,19 @@ std::int64_t PartyService::removeGroup(std::int64_t id) {
   return removed;
 }
 
-NewCustomer PartyService::addCustomer(const QuickCustomer& in, std::int64_t branchId) {
+std::optional<KnownCustomer> customerWithPhone(db::Database& db, const std::string& rawPhone) {
+  const std::string phone = text::trim(rawPhone);
+  if (phone.empty()) return std::nullopt;
+  auto st = db.prepare(
+      "SELECT u.id, COALESCE(u.name, ''), COALESCE(u.phone, ''), COALESCE(u.address_line1, '') FROM users u"
+      " WHERE u.phone = ?1 AND EXISTS (SELECT 1 FROM user_companies uc WHERE uc.user_id = u.id"
+      " AND uc.role_type = 'customer') ORDER BY u.id LIMIT 1");
+  st.bindValues(phone);
+  if (!st.step()) return std::nullopt;
+  return KnownCustomer{st.getInt(0), st.getText(1), st.getText(2), st.getText(3)};
+}
+
+QuickCustomerResult PartyService::addCustomer(const QuickCustomer& in, std::int64_t branchId) {
   NewCustomer out;
   out.name = text::trim(in.name);
   if (out.name.empty()) throw CommandError(400, "Name is required.");
@@ -261,6 +273,11 @@ NewCustomer PartyService::addCustomer(const QuickCustomer& in, std::int64_t bran
   out.branch_id = branchId;
   try {
     db::Transaction tx(db_);
+    // A second customer with the same phone would split one customer's
+    // invoices over two records: the form offers the one on file instead.
+    if (auto existing = customerWithPhone(db_, out.phone.value_or(""))) {
+      return {false, std::nullopt, std::move(existing)};
+    }
     db_.prepare(
            "INSERT INTO users (name, email, phone, address_line1, city, country, is_active, is_synced, "
            "branch_id) VALUES (?1, ?2, ?3, ?4, ?5, 'Pakistan', 1, 0, ?6)")
@@ -275,7 +292,7 @@ NewCustomer PartyService::addCustomer(const QuickCustomer& in, std::int64_t bran
   } catch (const db::DbError& e) {
     throw CommandError(400, isUniqueFailure(e) ? kCustomerEmailTaken : kCustomerFailed);
   }
-  return out;
+  return {true, std::move(out), std::nullopt};
 }
 
 }  // namespace tradevane::org

@@ -38,6 +38,11 @@ TEST(DemoShop, WritesAShopThatAddsUp) {
                       "invoice_items WHERE invoice_id = i.id)) > 0.005 OR abs(i.paid_amount + i.balance_amount - "
                       "i.total_amount) > 0.005"),
             0);
+  // What each invoice received is in its payment rows, as the counter writes them.
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM invoices i WHERE abs(i.paid_amount - (SELECT TOTAL(amount) FROM "
+                      "invoice_payments WHERE invoice_id = i.id)) > 0.005"),
+            0);
+  EXPECT_GT(count(db, "SELECT COUNT(*) FROM invoice_payments"), 0);
   // Sales move stock out of the invoice's branch; quotations move none.
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM stock_transactions t JOIN invoices i ON i.id = t.source_id "
                       "WHERE t.source_type = 'sale' AND (t.branch_id != i.branch_id OR i.status = 'quotation')"),

@@ -531,6 +531,7 @@ export interface InvoiceFigures {
   netTotal: number;
   balance: number;
   change: number;
+  refund: number; // what an opened invoice had received beyond its new total
 }
 
 export type InvoiceStatusLabel = 'HOLD' | 'PROCESSING' | 'PAID' | 'QUOTATION' | 'UNPAID' | 'PARTIAL';
@@ -567,6 +568,7 @@ export interface InvoiceSaveResult {
   figures: InvoiceFigures;
   paidAmount: number;
   balanceAmount: number;
+  refund: number; // the money this save handed back
   onHand: OnHandPatch[];
 }
 
@@ -657,6 +659,14 @@ export interface PackageItem {
   maxStock: number | null;
 }
 
+// A deal's lines with the bill discount and tax it was saved with.
+export interface PackageContents {
+  items: PackageItem[];
+  discount: number;
+  discountType: BillDiscountType;
+  finalTax: number;
+}
+
 // ---- point of sale product panel ----------------------------------------------
 
 export type PosTab = 'product' | 'service' | 'package';
@@ -700,6 +710,9 @@ export interface PosSearchResult {
   more: boolean;
   exact: PosEntry | null;
   exactIsPrefix: boolean;
+  // On the product tab with no exact entry: the code of the service whose
+  // code the text is (scanned on the wrong tab).
+  serviceCode: string | null;
 }
 
 export interface PosCounts {
@@ -746,7 +759,7 @@ export interface SettleResult {
   status: string;
   paidAmount: number;
   balanceAmount: number;
-  paymentId: number | null; // the payment row written when paid went up
+  paymentId: number | null; // the payment row written when paid changed
 }
 
 // product_id as stored: an id, or the text of a custom entry ("CUSTOM-...").
@@ -914,6 +927,13 @@ export interface NewCustomer {
   branch_id: number;
 }
 
+// added false: nothing was stored, because `existing` already has the phone.
+export interface QuickCustomerResult {
+  added: boolean;
+  customer: NewCustomer | null;
+  existing: InvoiceCustomer | null;
+}
+
 export interface AuditEntry {
   id: number;
   user: string;
@@ -1000,7 +1020,7 @@ export interface CommandMap {
   'invoice.list': { args: InvoiceListArgs & InvoiceFilter; result: Page<InvoiceRow> };
   'invoice.navigate': { args: { number: string; direction: 'prev' | 'next' }; result: Invoice | null };
   'invoice.open': { args: { key: number | string }; result: Invoice | null };
-  'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageItem[] };
+  'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageContents };
   'invoice.packages': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageRow> };
   'invoice.previewNumber': { args: { branchId: number }; result: { number: string } };
   'invoice.queue': { args: { page?: number; pageSize?: number }; result: Page<InvoiceRow> };
@@ -1026,7 +1046,7 @@ export interface CommandMap {
     args: { id: number; name: string; lines: PackageLineEdit[] };
     result: PackageSaveResult;
   };
-  'parties.addCustomer': { args: { customer: QuickCustomer; branchId?: number | null }; result: NewCustomer };
+  'parties.addCustomer': { args: { customer: QuickCustomer; branchId?: number | null }; result: QuickCustomerResult };
   'parties.delete': { args: { id: number }; result: number };
   'parties.deleteGroup': { args: { id: number }; result: number };
   'parties.groups': { args: { limit?: number; offset?: number }; result: Page<PartyGroup & { id: number }> };

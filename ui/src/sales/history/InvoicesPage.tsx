@@ -11,7 +11,6 @@ import {
   hasFilters,
   historyBadge,
   initialSearch,
-  localeAmount,
   NO_MATCH,
   openSettlement,
   pageCount,
@@ -111,7 +110,7 @@ export default function InvoicesPage() {
     setSettling(null);
     setToast({
       type: 'success',
-      message: `Invoice updated: ${result.status.toUpperCase()}, balance Rs. ${localeAmount(result.balanceAmount)}`,
+      message: `Invoice updated: ${result.status.toUpperCase()}, balance ${rupees(result.balanceAmount)}`,
     });
     setReload((n) => n + 1);
   };
@@ -185,7 +184,7 @@ export default function InvoicesPage() {
         {cards.map((card) => (
           <div key={card.label} className={`tv-hist-card tv-hist-tone-${card.tone}`} data-testid={`card-${card.label}`}>
             <div className="tv-hist-card-label">{card.label}</div>
-            <div className="tv-hist-card-value">Rs. {localeAmount(card.value)}</div>
+            <div className="tv-hist-card-value">{rupees(card.value)}</div>
           </div>
         ))}
       </div>

@@ -3,7 +3,7 @@ import type { InvoiceRow, QueueItem } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
 import ToastAlert from '../../lib/ToastAlert';
 import { invoiceItems, invoiceQueue, PAGE_SIZE, recordConsumption, shipInvoice } from '../historyApi';
-import { clampConsumed, customerLabel, itemName, localeAmount, pageCount, queueBadge } from './historyModel';
+import { clampConsumed, customerLabel, itemName, localDateTime, pageCount, queueBadge, rupees } from './historyModel';
 import Pager from './Pager';
 import './history.css';
 
@@ -135,10 +135,10 @@ export default function ProcessingInvoices() {
                   const badge = queueBadge(row.status);
                   return (
                     <tr key={row.id}>
-                      <td>{row.invoice_date}</td>
+                      <td>{localDateTime(row.invoice_date)}</td>
                       <td>{row.invoice_no}</td>
                       <td>{customerLabel(row)}</td>
-                      <td>Rs. {localeAmount(row.total_amount)}</td>
+                      <td>{rupees(row.total_amount)}</td>
                       <td>
                         <span className={`tv-hist-badge tv-hist-tone-${badge.tone}`}>{badge.label}</span>
                       </td>

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import type { SettleResult, SettleStatus } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
 import { settleInvoice } from '../historyApi';
-import { chooseStatus, localeAmount, newBalanceCents, SETTLE_CHOICES, type Settlement } from './historyModel';
+import { chooseStatus, newBalanceCents, rupees, SETTLE_CHOICES, type Settlement } from './historyModel';
 
 interface Props {
   initial: Settlement;
@@ -41,11 +41,11 @@ export default function SettlementDialog({ initial, onClose, onSaved }: Props) {
         <h5 className="tv-hist-modal-title">Update Payment Settlement</h5>
         <div className="tv-hist-settle-figures">
           <div>
-            Invoice Total: <strong data-testid="settle-total">Rs. {localeAmount(settlement.total)}</strong>
+            Invoice Total: <strong data-testid="settle-total">{rupees(settlement.total)}</strong>
           </div>
           <div>
             New Balance:{' '}
-            <strong data-testid="settle-balance">Rs. {localeAmount(newBalanceCents(settlement) / 100)}</strong>
+            <strong data-testid="settle-balance">{rupees(newBalanceCents(settlement) / 100)}</strong>
           </div>
         </div>
         <label className="tv-hist-label" htmlFor="settle-amount">

@@ -380,7 +380,7 @@ CopyInfo backupDatabase(const fs::path& source, const fs::path& folder, std::chr
   return info;
 }
 
-void checkRestorable(const fs::path& copy, const std::vector<Migration>& known, bool fullCheck) {
+void checkRestorable(const fs::path& copy, const std::vector<Migration>& known, CheckLevel level) {
   const std::string name = copy.filename().string();
   std::error_code ec;
   if (!fs::is_regular_file(copy, ec)) throw BackupError("There is no file " + copy.string() + ".");
@@ -388,22 +388,32 @@ void checkRestorable(const fs::path& copy, const std::vector<Migration>& known, 
   if (state == FileState::NotADatabase || state == FileState::Empty) {
     throw BackupError(name + " is not a SQLite database; nothing was changed.");
   }
-  const CheckResult check = checkFile(copy, !fullCheck);
+  const CheckResult check = level == CheckLevel::Full ? checkFile(copy, false) : CheckResult{true, "ok"};
   if (!check.ok) throw BackupError(name + " is damaged (" + check.detail + "); nothing was changed.");
 
   std::set<std::int64_t> knownVersions;
   for (const auto& m : known) knownVersions.insert(m.version);
-  Connection conn(copy, SQLITE_OPEN_READONLY);
-  const std::string table = kMigrationsTable;
-  const auto tables =
-      conn.column(("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '" + table + "'").c_str());
-  if (tables.empty() || tables[0] != "1") {
+  bool hasTable = false;
+  std::vector<std::string> unfinished, versions;
+  try {
+    Connection conn(copy, SQLITE_OPEN_READONLY);
+    const std::string table = kMigrationsTable;
+    hasTable = conn.column(("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '" + table + "'").c_str())
+                   .at(0) == "1";
+    if (hasTable) {
+      unfinished = conn.column(("SELECT version FROM \"" + table + "\" WHERE NOT success").c_str(), 1);
+      versions = conn.column(("SELECT version FROM \"" + table + "\" ORDER BY version").c_str());
+    }
+  } catch (const std::exception& e) {
+    throw BackupError(name + " cannot be read (" + e.what() + "); nothing was changed.");
+  }
+  if (!hasTable) {
     throw BackupError(name + " is not a copy of a Tradevane shop (it has no migration table); nothing was changed.");
   }
-  for (const auto& row : conn.column(("SELECT version FROM \"" + table + "\" WHERE NOT success").c_str(), 1)) {
-    throw BackupError(name + " holds a migration that did not finish (" + row + "); nothing was changed.");
+  if (!unfinished.empty()) {
+    throw BackupError(name + " holds a migration that did not finish (" + unfinished[0] + "); nothing was changed.");
   }
-  for (const auto& row : conn.column(("SELECT version FROM \"" + table + "\" ORDER BY version").c_str())) {
+  for (const auto& row : versions) {
     std::int64_t version = 0;
     try {
       version = std::stoll(row);
@@ -418,7 +428,7 @@ void checkRestorable(const fs::path& copy, const std::vector<Migration>& known, 
 
 RestoreResult restoreDatabase(const fs::path& copy, const fs::path& database, const fs::path& asideFolder,
                               const std::vector<Migration>& known, std::chrono::system_clock::time_point now) {
-  checkRestorable(copy, known, true);
+  checkRestorable(copy, known, CheckLevel::Full);
   std::error_code ec;
   if (fs::exists(database, ec) && fs::equivalent(copy, database, ec)) {
     throw BackupError("That is the shop's own pos.db; choose a copy.");

@@ -110,8 +110,12 @@ CheckResult keepIfSound(const std::filesystem::path& written, const std::filesys
 
 // Whether a copy may be put in place: a sound SQLite file with the migration
 // table of pos.db, none of whose migrations is unknown to this program.
-// Throws BackupError with the reason when not.
-void checkRestorable(const std::filesystem::path& copy, const std::vector<Migration>& known, bool fullCheck = true);
+// Throws BackupError with the reason when not. Full: integrity_check (what a
+// restore runs); Header: the header and the migrations only (cheap, for
+// marking a copy to restore at the next start, which checks it fully).
+enum class CheckLevel { Full, Header };
+void checkRestorable(const std::filesystem::path& copy, const std::vector<Migration>& known,
+                     CheckLevel level = CheckLevel::Full);
 
 struct RestoreResult {
   std::optional<std::filesystem::path> keptAside;  // the earlier pos.db, when there was one

@@ -143,7 +143,7 @@ FileState inspectDatabaseFile(const fs::path& file) {
 std::string damagedDatabaseMessage(const fs::path& database, const std::string& finding,
                                    const std::vector<fs::path>& backupFolders,
                                    const std::optional<fs::path>& dataDir) {
-  std::string text = database.string() + " " + finding + ".\nIt was left as it is: nothing was written over it.\n";
+  std::string text = database.string() + " " + finding + ".\nTradevane stopped without making a new, empty database in its place.\n";
   std::vector<CopyInfo> copies;
   for (const auto& folder : backupFolders) {
     for (auto& copy : listCopies(folder)) {
@@ -168,7 +168,11 @@ std::string damagedDatabaseMessage(const fs::path& database, const std::string& 
     text += "  " + copies[i].file.string() + "  (" + when + ", " + sizeText(copies[i].size) + ")\n";
   }
   if (copies.size() > kShown) text += "  ... and " + std::to_string(copies.size() - kShown) + " older ones\n";
-  text += "Put one back with:\n  tradevane restore " + shellWord(copies.front().file.string()) +
+  // The newest regular copy is the one to offer; the files kept aside by a restore come after.
+  const auto offered = std::find_if(copies.begin(), copies.end(),
+                                    [](const CopyInfo& c) { return c.parsed.kind == CopyKind::Regular; });
+  const CopyInfo& best = offered != copies.end() ? *offered : copies.front();
+  text += "Put one back with:\n  tradevane restore " + shellWord(best.file.string()) +
           (dataDir ? " --data-dir " + shellWord(dataDir->string()) : std::string()) + "\n";
   return text;
 }

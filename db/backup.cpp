@@ -299,12 +299,21 @@ std::vector<std::string> rotationVictims(const std::vector<std::string>& fileNam
 }
 
 CheckResult checkFile(const fs::path& file, bool quick) {
+  // Reading a WAL file makes SQLite create an empty -wal and a -shm beside
+  // it; a look must leave the folder as it found it.
+  std::error_code ec;
+  const fs::path wal = file.string() + "-wal", shm = file.string() + "-shm";
+  const bool hadWal = fs::exists(wal, ec), hadShm = fs::exists(shm, ec);
+  CheckResult result;
   try {
     Connection conn(file, SQLITE_OPEN_READONLY);
-    return runCheck(conn, quick);
+    result = runCheck(conn, quick);
   } catch (const BackupError& e) {
-    return {false, e.what()};
+    result = {false, e.what()};
   }
+  if (!hadWal && fs::exists(wal, ec) && fs::file_size(wal, ec) == 0) fs::remove(wal, ec);
+  if (!hadShm && !fs::exists(wal, ec)) fs::remove(shm, ec);
+  return result;
 }
 
 std::vector<CopyInfo> listCopies(const fs::path& folder) {

@@ -107,8 +107,14 @@ class Connection {
   sqlite3* conn_ = nullptr;
 };
 
-CheckResult runCheck(Connection& conn, bool quick) {
+int stopAsked(void* stop) { return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0; }
+
+// `stop`, when given, is asked every few thousand steps: a program that is
+// closing does not wait for the check of a large copy.
+CheckResult runCheck(Connection& conn, bool quick, const std::function<bool()>& stop = {}) {
+  if (stop) sqlite3_progress_handler(conn.get(), 10000, stopAsked, const_cast<std::function<bool()>*>(&stop));
   const auto rows = conn.column(quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", 5);
+  if (stop) sqlite3_progress_handler(conn.get(), 0, nullptr, nullptr);
   CheckResult result;
   result.ok = rows.size() == 1 && rows[0] == "ok";
   for (const auto& row : rows) result.detail += (result.detail.empty() ? "" : "; ") + row;
@@ -340,19 +346,20 @@ std::vector<CopyInfo> listCopies(const fs::path& folder) {
   return copies;
 }
 
-CheckResult keepIfSound(const fs::path& written, const fs::path& final) {
+CheckResult keepIfSound(const fs::path& written, const fs::path& final, const std::function<bool()>& stop) {
   CheckResult check;
   try {
     Connection conn(written, SQLITE_OPEN_READWRITE);
     // A copy of a WAL database says WAL in its header; a copy on its own is
     // simpler to carry and to open read-only as a plain file.
     conn.run("PRAGMA journal_mode = DELETE");
-    check = runCheck(conn, false);
+    check = runCheck(conn, false, stop);
   } catch (const BackupError& e) {
     check = {false, e.what()};
   }
   if (!check.ok) {
     removeWithCompanions(written);
+    if (stop && stop()) throw BackupError("The backup was stopped because the program is closing.");
     throw BackupError("The copy failed its check and was deleted: " + check.detail);
   }
   syncPath(written, O_RDONLY);
@@ -371,7 +378,7 @@ CopyInfo backupDatabase(const fs::path& source, const fs::path& folder, std::chr
   const fs::path final = freeName(folder, CopyName{localStamp(now)});
   const fs::path written = folder / ("." + final.filename().string() + ".part");
   writeCopy(source, written, options, true);
-  const CheckResult check = keepIfSound(written, final);
+  const CheckResult check = keepIfSound(written, final, options.stop);
 
   std::vector<std::string> names;
   std::error_code ec;

@@ -105,8 +105,10 @@ CopyInfo backupDatabase(const std::filesystem::path& source, const std::filesyst
 
 // The check step of a copy: `written` (a closed SQLite file) is checked; when
 // sound it is flushed and renamed to `final`, else deleted. Throws
-// BackupError with the check's findings when it was deleted.
-CheckResult keepIfSound(const std::filesystem::path& written, const std::filesystem::path& final);
+// BackupError with the check's findings when it was deleted. `stop` as in
+// CopyOptions: a check stopped by it deletes the copy too.
+CheckResult keepIfSound(const std::filesystem::path& written, const std::filesystem::path& final,
+                        const std::function<bool()>& stop = {});
 
 // Whether a copy may be put in place: a sound SQLite file with the migration
 // table of pos.db, none of whose migrations is unknown to this program.

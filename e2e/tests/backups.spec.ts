@@ -28,12 +28,11 @@ test.afterAll(async () => {
   if (dataDir) rmSync(dataDir, { recursive: true, force: true });
 });
 
-test('"Back up now" from the start menu shows the new, checked copy', async ({ page }) => {
+// The start menu's way to this screen is in shell.spec.ts.
+test('"Back up now" shows the new, checked copy', async ({ page }) => {
   await page.goto(app.launchUrl);
-  await page.getByRole('button', { name: 'Start' }).click();
-  await page.getByRole('menu', { name: 'Start menu' }).getByRole('menuitem').filter({ hasText: 'Business Setting' }).first().hover();
-  await page.getByRole('menu', { name: 'Business Setting' }).getByRole('menuitem', { name: 'Backups', exact: true }).click();
-  await expect(page).toHaveURL(`${app.origin}/backups`);
+  await expect(page).toHaveURL(/\/(erp-dashboard|pos)$/);
+  await page.goto(`${app.origin}/backups`);
   await expect(page.getByRole('heading', { name: 'Backups' })).toBeVisible();
   await expect(page.getByText(`Copies go to ${path.join(dataDir, 'backups')}`)).toBeVisible();
 

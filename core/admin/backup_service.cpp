@@ -135,12 +135,7 @@ void BackupService::worker() {
       lock.unlock();
       try {
         const Target where = target();
-        const db::Stamp today = db::localStamp(clock_());
-        const auto copies = db::listCopies(where.folder);
-        const bool done = std::any_of(copies.begin(), copies.end(), [&](const db::CopyInfo& c) {
-          return c.parsed.kind == db::CopyKind::Regular && sameDay(c.parsed.stamp, today);
-        });
-        if (!done) {
+        if (dailyCopyDue()) {
           backupNow();
         } else if (where.chosenMissing) {
           std::lock_guard noticeLock(mutex_);
@@ -158,6 +153,14 @@ void BackupService::worker() {
       wake_.wait(lock);
     }
   }
+}
+
+bool BackupService::dailyCopyDue() {
+  const db::Stamp today = db::localStamp(clock_());
+  const auto copies = db::listCopies(target().folder);
+  return std::none_of(copies.begin(), copies.end(), [&](const db::CopyInfo& c) {
+    return c.parsed.kind == db::CopyKind::Regular && sameDay(c.parsed.stamp, today);
+  });
 }
 
 void BackupService::startDaily(std::chrono::milliseconds firstDelay) {

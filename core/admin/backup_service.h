@@ -89,6 +89,8 @@ class BackupService {
   // The daily copy: after firstDelay, whenever the folder a copy would go to
   // holds none of today, and again each hour while the program runs.
   void startDaily(std::chrono::milliseconds firstDelay);
+  // Whether the folder a copy would go to holds no copy of today (local time).
+  bool dailyCopyDue();
   // What happened at start (a restore done or refused), shown on the status bar.
   void setStartNotice(const std::string& text);
 

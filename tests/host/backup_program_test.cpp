@@ -18,6 +18,8 @@
 
 #include "db/backup.h"
 #include "db/data_folder.h"
+#include "db/database.h"
+#include "db/migrations.h"
 #include "support/migrated_pos.h"
 #include "support/temp_dir.h"
 
@@ -145,6 +147,43 @@ TEST_F(ShopWithACopy, RestoreWaitsForTheRunningProgramThenPutsTheCopyBack) {
     if (copy.parsed.kind == db::CopyKind::Damaged) asideFound = readBytes(copy.file) == "damaged beyond use";
   }
   EXPECT_TRUE(asideFound);
+}
+
+// "Restore at next start": the next start of any kind puts the copy in place
+// before it opens pos.db, or says why not and leaves pos.db alone.
+TEST_F(ShopWithACopy, TheNextStartPerformsAMarkedRestore) {
+  const fs::path newer = dir_ / "backups" / "pos-2026-12-16-0931.db";
+  fs::copy_file(copy_, newer);
+  {
+    db::Database db(newer);
+    db.execute(std::string("INSERT INTO ") + db::kMigrationsTable +
+               " (version, description, success, checksum, execution_time) VALUES (209912310000001, 'later', 1, x'00', 0)");
+  }
+  {
+    test::MigratedPos current;
+    current.db().executeScript("CREATE TABLE marker (v TEXT); INSERT INTO marker VALUES ('current');");
+    current.db().executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+    fs::copy_file(current.dir() / "pos.db", database());
+  }
+  const struct {
+    fs::path marked;
+    const char* said;
+    const char* marker;
+  } cases[] = {
+      {newer, "the restore at start did not happen: pos-2026-12-16-0931.db was written by a newer version", "current"},
+      {copy_, "Restored " , "in the copy"},
+  };
+  for (const auto& c : cases) {
+    db::markPendingRestore(dir_.path(), c.marked);
+    const Outcome r = run({"db-info", "--data-dir", dir_.path().string()}, scratch_.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(db::pendingRestore(dir_.path())) << "the mark is done with either way";
+    db::Database db(database());
+    auto st = db.prepare("SELECT v FROM marker");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.getText(0), c.marker);
+  }
 }
 
 }  // namespace

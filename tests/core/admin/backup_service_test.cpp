@@ -9,6 +9,7 @@
 
 #include "core/admin/backup_commands.h"
 #include "core/admin/backup_service.h"
+#include "db/migrations.h"
 #include "ipc/router.h"
 #include "platform/store.h"
 #include "support/command_failure.h"
@@ -88,6 +89,26 @@ TEST_F(Backups, TheChosenFolderIsChecked) {
   const Json back = call("backup.setFolder", {{"folder", nullptr}});
   EXPECT_EQ(back["chosenFolder"], nullptr);
   EXPECT_EQ(back["folder"], (pos_.dir() / "backups").string());
+}
+
+// The daily copy is due until the folder holds one of today, and again the next day.
+TEST(DailyBackup, IsDueOncePerDay) {
+  test::MigratedPos pos;
+  auto now = std::chrono::system_clock::now();
+  BackupService service(pos.service(), nullptr, [&] { return now; });
+  EXPECT_TRUE(service.dailyCopyDue());
+  service.backupNow();
+  EXPECT_FALSE(service.dailyCopyDue());
+  // A copy kept aside by a restore is not the day's copy.
+  now += std::chrono::hours(24);
+  fs::copy_file(pos.dir() / "pos.db", pos.dir() / "elsewhere.db");
+  db::restoreDatabase(db::listCopies(service.localFolder()).at(0).file, pos.dir() / "elsewhere.db",
+                      service.localFolder(), db::posMigrations(), now);
+  ASSERT_EQ(db::listCopies(service.localFolder()).size(), 2u);
+  EXPECT_TRUE(service.dailyCopyDue());
+  service.backupNow();
+  EXPECT_FALSE(service.dailyCopyDue());
+  EXPECT_EQ(db::listCopies(service.localFolder()).size(), 3u);
 }
 
 TEST_F(Backups, BackUpNowRunsInTheBackground) {

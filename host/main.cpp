@@ -201,11 +201,11 @@ std::optional<int> prepareShop(const host::AppPaths& paths, const host::Options&
           const auto result = db::restoreDatabase(*pending, databases.fileOf(db::kPosDb), backups.localFolder(),
                                                   db::posMigrations(), std::chrono::system_clock::now());
           std::string text = "Restored " + pending->filename().string() + " at start";
-          if (result.keptAside) text += "; the earlier pos.db is kept as " + result.keptAside->filename().string();
           backups.setStartNotice(text + ".");
+          if (result.keptAside) text += "; the earlier pos.db is kept as " + result.keptAside->filename().string();
           std::cerr << "tradevane: " << text << ".\n";
         } catch (const std::exception& e) {
-          backups.setStartNotice(std::string("The restore at start did not happen: ") + e.what());
+          backups.setStartNotice(std::string("Restore at start refused: ") + e.what());
           std::cerr << "tradevane: the restore at start did not happen: " << e.what() << "\n";
         }
         db::clearPendingRestore(dir);

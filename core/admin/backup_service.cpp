@@ -20,8 +20,8 @@ using ipc::CommandError;
 namespace {
 
 constexpr auto kDailyRecheck = std::chrono::hours(1);
-constexpr const char* kChosenMissing = "Backup folder not found: the copy was kept on this computer.";
-constexpr const char* kCopyFailed = "The last backup failed; see Backups.";
+constexpr const char* kChosenMissing = "Backup folder missing: copy kept on this PC.";
+constexpr const char* kCopyFailed = "Last backup failed: see Backups.";
 
 std::string stampText(const db::Stamp& s) {
   char text[32];

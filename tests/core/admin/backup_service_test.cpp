@@ -46,7 +46,7 @@ TEST_F(Backups, AMissingChosenFolderKeepsTheCopyOnThisComputerAndSaysSo) {
   EXPECT_EQ(local.file.parent_path(), pos_.dir() / "backups");
   Json status = call("backup.status");
   EXPECT_EQ(status["chosenMissing"], true);
-  EXPECT_EQ(status["notice"], "Backup folder not found: the copy was kept on this computer.");
+  EXPECT_EQ(status["notice"], "Backup folder missing: copy kept on this PC.");
 
   fs::create_directory(stick);  // back again
   const auto chosen = service_.backupNow();

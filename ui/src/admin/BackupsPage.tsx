@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import type { BackupCopy, BackupStatus } from '../lib/commands';
 import { askConfirm } from '../lib/dialogs';
 import {
+  announceBackupStatus,
   backUpNow,
   backupStatus,
   cancelRestore,
@@ -48,6 +49,7 @@ export default function BackupsPage() {
       const now = await backupStatus();
       setStatus(now);
       setFolder(now.chosenFolder ?? '');
+      if (now.lastError) setMessage({ text: `The last backup failed: ${now.lastError}`, failed: true });
       await loadCopies(0);
       setPage(0);
     } catch (error) {
@@ -73,6 +75,7 @@ export default function BackupsPage() {
           } else if (now.lastCopy) {
             setMessage({ text: `Backup done: ${now.lastCopy}`, failed: false });
           }
+          announceBackupStatus();
           await loadCopies(0);
           setPage(0);
         })
@@ -98,6 +101,7 @@ export default function BackupsPage() {
       setStatus(now);
       setFolder(now.chosenFolder ?? '');
       setMessage({ text: now.chosenFolder ? `Copies now go to ${now.chosenFolder}.` : 'Copies now stay on this computer.', failed: false });
+      announceBackupStatus();
       await loadCopies(0);
       setPage(0);
     } catch (error) {

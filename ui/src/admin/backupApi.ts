@@ -28,3 +28,10 @@ export function restoreAtNextStart(copy: Pick<BackupCopy, 'name' | 'location'>):
 export function cancelRestore(): Promise<BackupStatus> {
   return call('backup.cancelRestore');
 }
+
+// Told when a copy ends or the folder changes, so the status bar's tile reads
+// the status again at once instead of at its next round.
+export const BACKUP_STATUS_EVENT = 'tv-backup-status';
+export function announceBackupStatus(): void {
+  window.dispatchEvent(new Event(BACKUP_STATUS_EVENT));
+}

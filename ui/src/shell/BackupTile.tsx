@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { backupStatus } from '../admin/backupApi';
+import { BACKUP_STATUS_EVENT, backupStatus } from '../admin/backupApi';
 
 const REFRESH_MS = 30000;
 
@@ -23,16 +23,19 @@ export default function BackupTile() {
         });
     void read();
     const timer = setInterval(read, REFRESH_MS);
+    window.addEventListener(BACKUP_STATUS_EVENT, read);
     return () => {
       live = false;
       clearInterval(timer);
+      window.removeEventListener(BACKUP_STATUS_EVENT, read);
     };
   }, []);
 
   if (!notice) return null;
   return (
     <button type="button" className="tv-tile tv-backup-tile" data-testid="backup-tile" title={notice} onClick={() => navigate('/backups')}>
-      <i className="fas fa-database" /> {notice}
+      <i className="fas fa-database" />
+      <span className="tv-backup-tile-text">{notice}</span>
     </button>
   );
 }

@@ -77,13 +77,12 @@ BackupService::Target BackupService::target() const {
 
 db::CopyInfo BackupService::backupNow() {
   std::lock_guard copying(copyMutex_);
-  const Target where = target();
   {
     std::lock_guard lock(mutex_);
     running_ = true;
     progress_ = 0;
-    chosenMissing_ = where.chosenMissing;
   }
+  Target where;
   db::CopyOptions options;
   options.stop = [this] {
     std::lock_guard lock(mutex_);
@@ -94,6 +93,7 @@ db::CopyInfo BackupService::backupNow() {
     progress_ = percent;
   };
   try {
+    where = target();  // settings.json may be unreadable: a failure like any other
     databases_.get(db::kPosDb);  // loaded, so migrated, before it is copied
     db::CopyInfo copy = db::backupDatabase(databases_.fileOf(db::kPosDb), where.folder, clock_(), options);
     std::lock_guard lock(mutex_);
@@ -139,7 +139,6 @@ void BackupService::worker() {
           backupNow();
         } else if (where.chosenMissing) {
           std::lock_guard noticeLock(mutex_);
-          chosenMissing_ = true;
           notice_ = kChosenMissing;
         }
       } catch (const std::exception&) {

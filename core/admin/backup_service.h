@@ -120,7 +120,6 @@ class BackupService {
   std::chrono::steady_clock::time_point nextDaily_;
   bool running_ = false;
   int progress_ = 0;
-  bool chosenMissing_ = false;
   std::optional<std::string> lastCopy_, lastError_, notice_, startNotice_;
   std::mutex copyMutex_;  // one copy at a time, whichever thread asks
 };

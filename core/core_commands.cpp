@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/admin/backup_commands.h"
 #include "core/admin/dbtool_commands.h"
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
@@ -93,6 +94,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   sales::registerPosCommands(router, context.databases);
   sales::registerPackageCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
+  if (context.backups) admin::registerBackupCommands(router, *context.backups);
 }
 
 }  // namespace tradevane::core

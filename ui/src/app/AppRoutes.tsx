@@ -1,4 +1,5 @@
 import { Navigate, Route, Routes } from 'react-router';
+import BackupsPage from '../admin/BackupsPage';
 import DatabaseAdmin from '../admin/DatabaseAdmin';
 import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
@@ -46,6 +47,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <DatabaseAdmin />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/backups"
+          element={
+            <ProtectedRoute>
+              <BackupsPage />
             </ProtectedRoute>
           }
         />

@@ -945,6 +945,32 @@ export interface AuditEntry {
   record_id: number;
 }
 
+// ---- backups -------------------------------------------------------------------
+
+// Where copies of pos.db go and what the last one did.
+export interface BackupStatus {
+  folder: string; // where the next copy goes
+  localFolder: string; // backups/ beside pos.db
+  chosenFolder: string | null;
+  chosenMissing: boolean;
+  running: boolean;
+  progress: number; // 0..100 while running
+  lastCopy: string | null;
+  lastError: string | null;
+  notice: string | null; // a short text for the status bar
+  pendingRestore: string | null; // the copy put in place at the next start
+}
+
+export interface BackupCopy {
+  name: string;
+  location: 'local' | 'chosen';
+  takenAt: string; // "YYYY-MM-DD HH:MM", local time
+  size: number; // bytes
+  kind: 'copy' | 'before restore' | 'damaged';
+  check: 'passed' | 'failed' | 'not checked';
+  checkDetail: string;
+}
+
 // ---- the map -------------------------------------------------------------------
 
 interface SqlArgs {
@@ -964,6 +990,12 @@ export interface CommandMap {
   'auth.logout': { args: NoArgs; result: Session };
   'auth.session': { args: NoArgs; result: Session };
   'auth.setup': { args: ShopSetupArgs; result: LoginResult & { branchId: number } };
+  'backup.cancelRestore': { args: NoArgs; result: BackupStatus };
+  'backup.list': { args: { page?: number; pageSize?: number }; result: { rows: BackupCopy[]; total: number } };
+  'backup.now': { args: NoArgs; result: BackupStatus };
+  'backup.restoreAtNextStart': { args: { name: string; location: BackupCopy['location'] }; result: BackupStatus };
+  'backup.setFolder': { args: { folder: string | null }; result: BackupStatus };
+  'backup.status': { args: NoArgs; result: BackupStatus };
   'catalog.addLookup': { args: { view?: CatalogView; table: string; fields: LookupFields }; result: OkWithId | LoggedFailure };
   'catalog.adjustStock': {
     args: { skuId: number; quantity: number | string; movementType: 'purchase' | 'return' | 'adjustment'; branchId: number };

@@ -14,7 +14,6 @@
 //                      -> {rows: [{sku_id, sku, product_name, base_price}], more}
 //                      (SKUs whose code or product name contains the trimmed text, ignoring ASCII
 //                       case, in catalogue order; none for a blank text; base_price: the cost price)
-//   purchasing.newReference {} -> {reference}
 //   purchasing.save    {supplierId: id | null, branchId, orderDate: "YYYY-MM-DD", reference?, notes?,
 //                       lines: [{skuId, qty, cost}]}   (qty and cost: numbers or decimal text as typed)
 //                      -> {id, reference, total, status: "ordered", nextReference}
@@ -76,10 +75,6 @@ void registerPurchaseCommands(ipc::Router& router, db::DatabaseService& database
     const auto search = ipc::optionalArg<std::string>(args, "search");
     const int limit = ipc::optionalArg<int>(args, "limit", kMaxSkuMatches);
     return logged("Load Error:", [&] { return with([&](PurchaseService& s) { return Json(s.skus(search, limit)); }); });
-  });
-
-  router.add("purchasing.newReference", [with](const Json&) -> Json {
-    return with([](PurchaseService& s) { return Json{{"reference", s.newReference()}}; });
   });
 
   router.add("purchasing.save", [with](const Json& args) -> Json {

@@ -108,9 +108,12 @@ std::string PurchaseService::drawReference() {
   // The clock picks where to start; a number an order already carries is
   // passed over, so two orders never share a reference.
   const std::int64_t start = sales::support::nowMillis() % kReferenceSpace;
+  auto taken = db_.prepare("SELECT 1 FROM purchase_orders WHERE reference = ?1 LIMIT 1");
   for (std::int64_t step = 0; step < kReferenceSpace; ++step) {
     std::string candidate = referenceOf(start + step);
-    if (!referenceTaken(candidate)) return candidate;
+    taken.bindValues(candidate);
+    if (!taken.step()) return candidate;
+    taken.reset();
   }
   throw CommandError(500, "No purchase order reference is free.");
 }

@@ -43,6 +43,8 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'Stock Audit', path: '/stock-audit' },
       { label: 'Movement History', path: '/stock-analytics' },
       { label: 'Current Stock', path: '/stock-summary' },
+      { label: 'Purchase Orders', path: '/purchase-order-create' },
+      { label: 'Purchase History', path: '/purchase-order-history' },
     ],
   },
   {

@@ -35,6 +35,7 @@ describe('start menu filter', () => {
       ],
     ],
     ['invoice', [['Invoicing', ['Invoice History']]]],
+    ['purchase', [['Stock Management', ['Purchase Orders', 'Purchase History']]]],
   ])('%j lists %j', (search, expected) => {
     expect(shown(search)).toEqual(expected);
   });
@@ -52,7 +53,7 @@ describe('start menu filter', () => {
       'Tech Support',
       'Logout',
     ]);
-    expect(listed[3][1]).toHaveLength(6);
+    expect(listed[3][1]).toHaveLength(8);
   });
 });
 

@@ -100,11 +100,10 @@ test.describe('start menu', () => {
           ['Stock Audit', '/stock-audit'],
           ['Movement History', '/stock-analytics'],
           ['Current Stock', '/stock-summary'],
-          // The purchase order screens are behind the login.
-          ['Purchase Orders', '/login'],
-          ['Purchase History', '/login'],
         ],
       ],
+      // The purchase order screens are behind the login.
+      ['Purchasing', [['Purchase Orders', '/login'], ['Purchase History', '/login']]],
       [
         'Product / Packages',
         [

@@ -43,6 +43,12 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'Stock Audit', path: '/stock-audit' },
       { label: 'Movement History', path: '/stock-analytics' },
       { label: 'Current Stock', path: '/stock-summary' },
+    ],
+  },
+  {
+    label: 'Purchasing',
+    icon: { className: 'fas fa-truck' },
+    submenu: [
       { label: 'Purchase Orders', path: '/purchase-order-create' },
       { label: 'Purchase History', path: '/purchase-order-history' },
     ],

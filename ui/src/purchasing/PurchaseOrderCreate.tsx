@@ -27,6 +27,7 @@ const NO_MATCHES: Matches = { text: '', rows: [], more: false };
 export default function PurchaseOrderCreate() {
   const { activeBranch } = useCompany();
   const [suppliers, setSuppliers] = useState<SupplierChoice[]>([]);
+  const [loaded, setLoaded] = useState(false);
   const [skuCount, setSkuCount] = useState(0);
   const [badge, setBadge] = useState('Initializing...');
   const [search, setSearch] = useState('');
@@ -46,6 +47,7 @@ export default function PurchaseOrderCreate() {
     try {
       const setup = await purchaseSetup();
       setSuppliers(setup.suppliers);
+      setLoaded(true);
       setSkuCount(setup.skuCount);
       // The reference shown stays until an order is saved with it.
       setReference((shown) => shown || setup.reference);
@@ -192,6 +194,9 @@ export default function PurchaseOrderCreate() {
                 </option>
               ))}
             </select>
+            {loaded && suppliers.length === 0 && (
+              <div className="tv-po-muted">No supplier yet: add a party with the SUPPLIER type under Users Management, Parties.</div>
+            )}
             <label className="tv-po-label" htmlFor="po-date">
               ORDER DATE
             </label>

@@ -98,10 +98,11 @@ int buildDemoShop(db::DatabaseService& databases, platform::StoreService& stores
   const auto shop = tradevane::demo::buildShop(*databases.get(db::kPosDb), size);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("demo shop written in %.1f s: %lld products, %lld SKUs, %lld customers, %lld invoices with %lld lines, "
-              "%lld ledger rows\n",
+              "%lld purchase orders (%lld received), %lld ledger rows\n",
               seconds, static_cast<long long>(shop.products), static_cast<long long>(shop.skus),
               static_cast<long long>(shop.customers), static_cast<long long>(shop.invoices),
-              static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.ledgerRows));
+              static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.purchaseOrders),
+              static_cast<long long>(shop.receivedOrders), static_cast<long long>(shop.ledgerRows));
 
   if (accounts.find(kDemoOwner)) {
     accounts.resetPassword(kDemoOwner, password, password);

@@ -199,7 +199,8 @@ std::int64_t PartyService::remove(std::int64_t id) {
       }();
   // These keep the party's id without a foreign key the database enforces:
   // deleting the row would leave them pointing at nobody. Purchase orders
-  // name rows of `suppliers`, not parties, so they do not count here.
+  // name the supplier's row of `suppliers` (same id, with the name kept), so
+  // they do not count here.
   const bool named = db_.queryInt(
                             "SELECT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM voucher_lines WHERE party_id = ?1) "

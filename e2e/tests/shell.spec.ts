@@ -106,6 +106,8 @@ test.describe('start menu', () => {
           ['Current Stock', '/stock-summary'],
         ],
       ],
+      // The purchase order screens are behind the login.
+      ['Purchasing', [['Purchase Orders', '/login'], ['Purchase History', '/login']]],
       [
         'Product / Packages',
         [

@@ -8,6 +8,8 @@ import CompanyPage from '../org/CompanyPage';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
+import PurchaseOrderCreate from '../purchasing/PurchaseOrderCreate';
+import PurchaseOrderHistory from '../purchasing/PurchaseOrderHistory';
 import InvoicesPage from '../sales/history/InvoicesPage';
 import ProcessingInvoices from '../sales/history/ProcessingInvoices';
 import PackagesManagerPage from '../sales/packages/PackagesManagerPage';
@@ -109,6 +111,22 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <UserAccessLog />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/purchase-order-create"
+          element={
+            <ProtectedRoute>
+              <PurchaseOrderCreate />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/purchase-order-history"
+          element={
+            <ProtectedRoute>
+              <PurchaseOrderHistory />
             </ProtectedRoute>
           }
         />

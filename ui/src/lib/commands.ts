@@ -809,6 +809,92 @@ export interface PackageSaveResult {
   lines: { id: number; total: number }[];
 }
 
+// ---- purchase orders ---------------------------------------------------------------
+
+// A supplier party the order entry offers.
+export interface SupplierChoice {
+  id: number;
+  name: string;
+}
+
+export interface PurchaseSetup {
+  suppliers: SupplierChoice[]; // active supplier parties by name, at most 200
+  skuCount: number; // SKUs in the catalogue
+  reference: string; // one no order carries yet
+}
+
+// A SKU as the order entry offers it; base_price is its cost price.
+export interface PurchaseSku {
+  sku_id: number;
+  sku: string;
+  product_name: string;
+  base_price: number;
+}
+
+export interface PurchaseSkuMatches {
+  rows: PurchaseSku[];
+  more: boolean; // more SKUs match than were answered
+}
+
+// qty and cost go as typed; the core reads them by decimal rules.
+export interface PurchaseOrderLineInput {
+  skuId: number;
+  qty: Decimal;
+  cost: Decimal;
+}
+
+export interface PurchaseOrderInput {
+  supplierId: number | null;
+  branchId: number; // the active branch: the order is received into it
+  orderDate: string; // YYYY-MM-DD
+  reference?: string; // kept unless an order carries it already
+  notes?: string;
+  lines: PurchaseOrderLineInput[];
+}
+
+export interface SavedPurchaseOrder {
+  id: number;
+  reference: string;
+  total: number;
+  status: 'ordered';
+  nextReference: string;
+}
+
+// A row of the purchase history with its display fields.
+export interface PurchaseOrderRow {
+  id: number;
+  reference: string;
+  supplier_id: number | null;
+  supplier_name: string; // "Unknown Supplier" when none
+  date: string; // order date, else the day stored, else "No Date"
+  total: number;
+  status: string; // lower case; "pending" when empty
+  branch_id: number | null;
+  branch_name: string | null;
+}
+
+export interface PurchaseOrderLine {
+  id: number;
+  sku_id: number | null;
+  product_name: string; // "Unknown Product" when the SKU is gone
+  sku: string; // "N/A" when none
+  quantity: number;
+  cost: number;
+}
+
+export interface PurchaseOrderDetail {
+  order: PurchaseOrderRow;
+  notes: string | null;
+  lines: PurchaseOrderLine[];
+}
+
+export interface PurchaseReceipt {
+  id: number;
+  status: 'received';
+  branchId: number;
+  onHand: OnHandPatch[];
+}
+
 // ---- database tool (read-only) ----------------------------------------------------
 
 export interface DbColumn {
@@ -1090,6 +1176,12 @@ export interface CommandMap {
   'parties.saveGroup': { args: { group: PartyGroup }; result: { id: number } };
   'pos.counts': { args: NoArgs; result: PosCounts };
   'pos.search': { args: PosSearchArgs; result: PosSearchResult };
+  'purchasing.list': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PurchaseOrderRow> };
+  'purchasing.open': { args: { id: number }; result: PurchaseOrderDetail };
+  'purchasing.receive': { args: { id: number }; result: PurchaseReceipt };
+  'purchasing.save': { args: PurchaseOrderInput; result: SavedPurchaseOrder };
+  'purchasing.setup': { args: NoArgs; result: PurchaseSetup };
+  'purchasing.skus': { args: { search: string; limit?: number }; result: PurchaseSkuMatches };
   'sql.close': { args: { db?: string | null }; result: boolean };
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };

@@ -47,6 +47,14 @@ export const StartMenuItems: readonly MenuEntry[] = [
     ],
   },
   {
+    label: 'Purchasing',
+    icon: { className: 'fas fa-truck' },
+    submenu: [
+      { label: 'Purchase Orders', path: '/purchase-order-create' },
+      { label: 'Purchase History', path: '/purchase-order-history' },
+    ],
+  },
+  {
     label: 'Product / Packages',
     icon: { className: 'fas fa-tag' },
     submenu: [

@@ -36,6 +36,7 @@ describe('start menu filter', () => {
       ],
     ],
     ['invoice', [['Invoicing', ['Invoice History']]]],
+    ['purchase', [['Purchasing', ['Purchase Orders', 'Purchase History']]]],
   ])('%j lists %j', (search, expected) => {
     expect(shown(search)).toEqual(expected);
   });
@@ -47,6 +48,7 @@ describe('start menu filter', () => {
       'Rent Setting',
       'Accounts',
       'Stock Management',
+      'Purchasing',
       'Product / Packages',
       'Invoicing',
       'Users Management',
@@ -73,7 +75,7 @@ describe('start menu keys', () => {
     ['Up inside a submenu moves up it', '', ['ArrowUp'], { entry: 3, sub: 2 }, { entry: 3, sub: 1 }],
     ['Up from the first submenu entry leaves for the entry above', '', ['ArrowUp'], { entry: 3, sub: 0 }, { entry: 2, sub: -1 }],
     ['Right highlights the first submenu entry', '', ['ArrowRight'], { entry: 2, sub: -1 }, { entry: 2, sub: 0 }],
-    ['Right without a submenu changes nothing', '', ['ArrowRight'], { entry: 7, sub: -1 }, { entry: 7, sub: -1 }],
+    ['Right without a submenu changes nothing', '', ['ArrowRight'], { entry: 8, sub: -1 }, { entry: 8, sub: -1 }],
     ['Left clears the submenu highlight', '', ['ArrowRight', 'ArrowDown', 'ArrowLeft'], { entry: 2, sub: -1 }, { entry: 2, sub: -1 }],
     ['Down walks the filtered submenu only', 'stock', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'], initialHighlight, { entry: 0, sub: 4 }],
     ['Down past the filtered submenu wraps to the only entry', 'stock', Array(6).fill('ArrowDown'), initialHighlight, { entry: 0, sub: -1 }],

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/accounting/accounting_commands.h"
 #include "core/admin/dbtool_commands.h"
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
@@ -14,6 +15,7 @@
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
+#include "core/shell/dashboard_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
@@ -83,6 +85,8 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   sales::registerInvoiceCommands(router, context.databases);
   sales::registerPosCommands(router, context.databases);
   sales::registerPackageCommands(router, context.databases);
+  accounting::registerAccountingCommands(router, context.databases);
+  shell::registerDashboardCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
 }
 

@@ -251,7 +251,17 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_invoices_history "
          "ON invoices(customer_id, invoice_no, status, branch_id, total_amount, paid_amount, balance_amount);\n"
          "CREATE INDEX IF NOT EXISTS idx_invoice_items_profit "
-         "ON invoice_items(invoice_id, product_id, attributes, total, quantity, cost_price);\n";
+         "ON invoice_items(invoice_id, product_id, attributes, total, quantity, cost_price);\n"
+         // The book: an account's lines with their amounts (balances of the
+         // chart, a ledger), a voucher's lines (the trial balance of a
+         // period), vouchers by date and by type (the cash desk's latest).
+         // Accounts by party: idx_accounts_user above.
+         "CREATE INDEX IF NOT EXISTS idx_voucher_lines_account "
+         "ON voucher_lines(account_id, voucher_id, debit_cents, credit_cents);\n"
+         "CREATE INDEX IF NOT EXISTS idx_voucher_lines_voucher "
+         "ON voucher_lines(voucher_id, account_id, debit_cents, credit_cents);\n"
+         "CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers(voucher_date);\n"
+         "CREATE INDEX IF NOT EXISTS idx_vouchers_type ON vouchers(voucher_type);\n";
 }
 
 }  // namespace tradevane::db

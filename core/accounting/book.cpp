@@ -1,0 +1,304 @@
+#include "core/accounting/book.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+#include "common/text.h"
+#include "ipc/router.h"
+
+namespace tradevane::accounting {
+namespace {
+
+// Any write to these changes a balance, a ledger or the tree.
+constexpr const char* kWatched[] = {"accounts", "vouchers", "voucher_lines"};
+constexpr const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+
+void installWatch(db::Database& db) {
+  std::string script =
+      "CREATE TEMP TABLE IF NOT EXISTS book_generation (n INTEGER NOT NULL);\n"
+      "INSERT INTO temp.book_generation (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.book_generation);\n";
+  for (const char* table : kWatched) {
+    for (const char* event : kEvents) {
+      script += std::string("CREATE TEMP TRIGGER IF NOT EXISTS book_") + table + "_" + event + " AFTER " + event +
+                " ON main." + table + " BEGIN UPDATE book_generation SET n = n + 1; END;\n";
+    }
+  }
+  db.executeScript(script);
+}
+
+std::optional<std::int64_t> readGeneration(db::Database& db) {
+  try {
+    return db.queryInt("SELECT n FROM temp.book_generation");
+  } catch (const std::exception&) {
+    return std::nullopt;  // not installed on this connection yet (or dropped from the console)
+  }
+}
+
+// Breaks every loop of parent links at its account first in code order, so
+// stored data that loops is drawn as a tree and never walked forever.
+void breakLoops(std::vector<AccountNode>& accounts) {
+  enum : char { kNew, kOnPath, kDone };
+  std::vector<char> state(accounts.size(), kNew);
+  std::vector<int> path;
+  for (int start = 0; start < static_cast<int>(accounts.size()); ++start) {
+    path.clear();
+    int at = start;
+    while (at >= 0 && state[at] == kNew) {
+      state[at] = kOnPath;
+      path.push_back(at);
+      at = accounts[at].parent;
+    }
+    if (at >= 0 && state[at] == kOnPath) {
+      const auto loopStart = std::find(path.begin(), path.end(), at);
+      accounts[*std::min_element(loopStart, path.end())].parent = -1;
+    }
+    for (int i : path) state[i] = kDone;
+  }
+}
+
+}  // namespace
+
+void refuse(const std::string& message) { throw ipc::CommandError(400, message); }
+
+bool containsFolded(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (needle.size() > haystack.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && lower(haystack[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
+
+std::int64_t bookGeneration(db::Database& db) {
+  auto generation = readGeneration(db);
+  if (!generation) {
+    installWatch(db);
+    generation = readGeneration(db);
+  }
+  return generation.value_or(-1);
+}
+
+int Chart::indexOf(Id id) const {
+  const auto it = std::lower_bound(byId_.begin(), byId_.end(), std::pair<Id, int>{id, -1});
+  return it != byId_.end() && it->first == id ? it->second : -1;
+}
+
+std::shared_ptr<const Chart> buildChart(db::Database& db) {
+  auto hold = db.hold();
+  auto chart = std::make_shared<Chart>();
+  auto& accounts = chart->accounts;
+  {
+    // Code in plain text order (so "10" sorts before "2"); accounts without a
+    // code first, as SQL sorts NULL.
+    auto st = db.prepare(
+        "SELECT id, parent_id, code, name, type, is_group, user_id, account_relation_type,"
+        " COALESCE(opening_balance_cents, 0) FROM accounts ORDER BY code, id");
+    while (st.step()) {
+      AccountNode a;
+      a.id = st.getInt(0);
+      a.parent_id = st.getOptInt(1);
+      a.code = st.getOptText(2);
+      a.name = st.getOptText(3).value_or("");
+      a.type = st.getOptText(4).value_or("");
+      a.is_group = st.getFlag(5);
+      a.user_id = st.getOptInt(6);
+      a.account_relation_type = st.getOptText(7);
+      a.opening_balance_cents = st.getInt(8);
+      a.balance = a.opening_balance_cents;
+      accounts.push_back(std::move(a));
+    }
+  }
+  chart->byId_.reserve(accounts.size());
+  for (int i = 0; i < static_cast<int>(accounts.size()); ++i) chart->byId_.emplace_back(accounts[i].id, i);
+  std::sort(chart->byId_.begin(), chart->byId_.end());
+  {
+    // Integer sums, read from the lines-by-account index alone.
+    auto st = db.prepare(
+        "SELECT account_id, COALESCE(SUM(debit_cents), 0) - COALESCE(SUM(credit_cents), 0)"
+        " FROM voucher_lines GROUP BY account_id");
+    while (st.step()) {
+      const int i = chart->indexOf(st.getInt(0));
+      if (i >= 0) accounts[i].balance += st.getInt(1);
+    }
+  }
+  // A parent of NULL, 0, itself or no loaded account makes a root.
+  for (AccountNode& a : accounts) {
+    if (a.parent_id && *a.parent_id != a.id) a.parent = chart->indexOf(*a.parent_id);
+  }
+  breakLoops(accounts);
+  for (int i = 0; i < static_cast<int>(accounts.size()); ++i) {
+    if (accounts[i].parent < 0) {
+      chart->roots.push_back(i);
+    } else {
+      accounts[accounts[i].parent].children.push_back(i);
+    }
+  }
+  // Depths in pre-order, roll-ups in reverse: a child always comes after its
+  // parent in pre-order. No recursion, so a chain of thousands of levels is fine.
+  std::vector<int>& order = chart->preorder;
+  order.reserve(accounts.size());
+  std::vector<int> stack(chart->roots.rbegin(), chart->roots.rend());
+  while (!stack.empty()) {
+    const int i = stack.back();
+    stack.pop_back();
+    order.push_back(i);
+    const AccountNode& a = accounts[i];
+    for (auto child = a.children.rbegin(); child != a.children.rend(); ++child) {
+      accounts[*child].depth = a.depth + 1;
+      stack.push_back(*child);
+    }
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    AccountNode& a = accounts[*it];
+    a.rollup = a.balance;
+    for (int child : a.children) a.rollup += accounts[child].rollup;
+  }
+  return chart;
+}
+
+std::size_t LedgerIndex::lowerBound(const std::string& date) const {
+  const auto d = static_cast<std::int32_t>(std::lower_bound(dates.begin(), dates.end(), date) - dates.begin());
+  return static_cast<std::size_t>(std::lower_bound(dateOf.begin(), dateOf.end(), d) - dateOf.begin());
+}
+
+std::size_t LedgerIndex::upperBound(const std::string& date) const {
+  const auto d = static_cast<std::int32_t>(std::upper_bound(dates.begin(), dates.end(), date) - dates.begin());
+  return static_cast<std::size_t>(std::lower_bound(dateOf.begin(), dateOf.end(), d) - dateOf.begin());
+}
+
+namespace {
+
+std::shared_ptr<const LedgerIndex> buildLedger(db::Database& db, Id accountId) {
+  struct Line {
+    std::int32_t date;
+    Id voucher;
+    Id line;
+    Cents net;
+  };
+  auto index = std::make_shared<LedgerIndex>();
+  index->accountId = accountId;
+  std::vector<Line> lines;
+  std::unordered_map<std::string, std::int32_t> dateIds;
+  {
+    // The account's lines come from the lines-by-account index in voucher
+    // order; their vouchers are looked up by id.
+    auto st = db.prepare(
+        "SELECT v.voucher_date, l.voucher_id, l.id, COALESCE(l.debit_cents, 0) - COALESCE(l.credit_cents, 0)"
+        " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.account_id = ?1");
+    st.bindValues(accountId);
+    std::string last;
+    std::int32_t lastId = -1;
+    while (st.step()) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 0));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), 0));
+      const std::string_view date(text ? text : "", text ? size : 0);
+      if (lastId < 0 || date != last) {
+        last.assign(date);
+        auto [it, added] = dateIds.try_emplace(last, static_cast<std::int32_t>(index->dates.size()));
+        if (added) index->dates.push_back(last);
+        lastId = it->second;
+      }
+      lines.push_back({lastId, st.getInt(1), st.getInt(2), st.getInt(3)});
+    }
+  }
+  // Dates ranked in text order, as the range filter compares them.
+  std::vector<std::int32_t> rank(index->dates.size());
+  {
+    std::vector<std::int32_t> byText(index->dates.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(), [&](auto a, auto b) { return index->dates[a] < index->dates[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(byText.size());
+    for (std::size_t r = 0; r < byText.size(); ++r) {
+      rank[byText[r]] = static_cast<std::int32_t>(r);
+      sorted.push_back(std::move(index->dates[byText[r]]));
+    }
+    index->dates = std::move(sorted);
+  }
+  for (Line& l : lines) l.date = rank[l.date];
+  std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    if (a.date != b.date) return a.date < b.date;
+    if (a.voucher != b.voucher) return a.voucher < b.voucher;
+    return a.line < b.line;
+  });
+  index->dateOf.reserve(lines.size());
+  index->lineIds.reserve(lines.size());
+  index->runningSum.reserve(lines.size());
+  Cents sum = 0;
+  for (const Line& l : lines) {
+    sum += l.net;
+    index->dateOf.push_back(l.date);
+    index->lineIds.push_back(l.line);
+    index->runningSum.push_back(sum);
+  }
+  return index;
+}
+
+}  // namespace
+
+void BookCache::refresh(const std::shared_ptr<db::Database>& db) {
+  const bool sameConnection = !connection_.expired() && connection_.lock() == db;
+  const std::int64_t generation = bookGeneration(*db);
+  if (!sameConnection || generation != generation_) {
+    chart_.reset();
+    ledgers_.clear();
+    connection_ = db;
+    generation_ = generation;
+  }
+}
+
+std::shared_ptr<const Chart> BookCache::chart(const std::shared_ptr<db::Database>& db) {
+  // The connection first, then the cache: every caller takes them in this order.
+  auto hold = db->hold();
+  std::lock_guard lock(mutex_);
+  refresh(db);
+  if (!chart_) {
+    chart_ = buildChart(*db);
+    ++chartBuilds_;
+  }
+  return chart_;
+}
+
+std::shared_ptr<const LedgerIndex> BookCache::ledger(const std::shared_ptr<db::Database>& db, Id accountId) {
+  // The connection first, then the cache: every caller takes them in this order.
+  auto hold = db->hold();
+  std::lock_guard lock(mutex_);
+  refresh(db);
+  const auto found = std::find_if(ledgers_.begin(), ledgers_.end(), [&](const auto& l) { return l->accountId == accountId; });
+  if (found != ledgers_.end()) {
+    auto index = *found;
+    ledgers_.erase(found);
+    ledgers_.push_back(index);
+    return index;
+  }
+  auto index = buildLedger(*db, accountId);
+  ++ledgerBuilds_;
+  ledgers_.push_back(index);
+  // The oldest go first, while too many are kept or they hold too many lines.
+  auto lines = [&] {
+    std::size_t n = 0;
+    for (const auto& l : ledgers_) n += l->size();
+    return n;
+  };
+  while (ledgers_.size() > 1 && (ledgers_.size() > kMaxLedgers || lines() > kMaxLedgerLines)) ledgers_.erase(ledgers_.begin());
+  return index;
+}
+
+std::int64_t BookCache::chartBuilds() const {
+  std::lock_guard lock(mutex_);
+  return chartBuilds_;
+}
+
+std::int64_t BookCache::ledgerBuilds() const {
+  std::lock_guard lock(mutex_);
+  return ledgerBuilds_;
+}
+
+}  // namespace tradevane::accounting

@@ -1,0 +1,60 @@
+#include "core/shell/dashboard.h"
+
+#include <algorithm>
+
+#include "core/sales/invoice_figures.h"
+
+namespace tradevane::shell {
+
+const std::vector<std::string>& saleStatuses() {
+  static const std::vector<std::string> statuses{"pending_payment", "processing", "shipped", "delivered", "paid",
+                                                 "partial",         "unpaid",     "overdue", "bad_debt"};
+  return statuses;
+}
+
+DashboardFigures dashboardFigures(db::Database& db) {
+  auto hold = db.hold();
+  DashboardFigures f;
+  {
+    // The statuses go in as bound values; the amounts come from the
+    // history's covering index (status and amounts) without reading invoices.
+    std::string marks;
+    std::vector<db::Value> values;
+    for (const std::string& status : saleStatuses()) {
+      values.emplace_back(status);
+      marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size());
+    }
+    auto st = db.prepare("SELECT COUNT(*), TOTAL(total_amount), TOTAL(balance_amount) FROM invoices WHERE status IN (" +
+                         marks + ")");
+    st.bindAll(values);
+    st.step();
+    f.invoices = st.getInt(0);
+    f.totalSales = sales::roundCents(st.getDouble(1));
+    f.receivable = sales::roundCents(st.getDouble(2));
+  }
+  {
+    auto st = db.prepare(
+        "SELECT COUNT(*), COUNT(DISTINCT p.name) FROM product_skus s JOIN products p ON p.id = s.product_id");
+    st.step();
+    f.skus = st.getInt(0);
+    f.products = st.getInt(1);
+  }
+  f.payableCents =
+      db.queryInt("SELECT COALESCE(SUM(opening_balance_cents), 0) FROM accounts WHERE lower(type) = 'liability'")
+          .value_or(0) +
+      db.queryInt(
+            "SELECT COALESCE(SUM(l.debit_cents), 0) - COALESCE(SUM(l.credit_cents), 0) FROM accounts a"
+            " JOIN voucher_lines l ON l.account_id = a.id WHERE lower(a.type) = 'liability'")
+          .value_or(0);
+  // Overpaid or over-owed invoices cannot take the ratio outside 0..100 %.
+  if (f.totalSales > 0) {
+    const double ratio = (f.totalSales - f.receivable) / f.totalSales * 100;
+    f.recovery = std::clamp(ratio, 0.0, 100.0);
+  }
+  f.debtExposure = 100 - f.recovery;
+  f.liquidity = f.recovery / 100;
+  f.stable = f.recovery > 70;
+  return f;
+}
+
+}  // namespace tradevane::shell

@@ -48,7 +48,9 @@ DashboardFigures dashboardFigures(db::Database& db) {
           .value_or(0);
   // Overpaid or over-owed invoices cannot take the ratio outside 0..100 %.
   if (f.totalSales > 0) {
-    const double ratio = (f.totalSales - f.receivable) / f.totalSales * 100;
+    // Multiplied first: 70 / 100 * 100 is 70.00000000000001 in binary, which
+    // would call a 70 % recovery stable.
+    const double ratio = (f.totalSales - f.receivable) * 100 / f.totalSales;
     f.recovery = std::clamp(ratio, 0.0, 100.0);
   }
   f.debtExposure = 100 - f.recovery;

@@ -261,7 +261,9 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_voucher_lines_voucher "
          "ON voucher_lines(voucher_id, account_id, debit_cents, credit_cents);\n"
          "CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers(voucher_date);\n"
-         "CREATE INDEX IF NOT EXISTS idx_vouchers_type ON vouchers(voucher_type);\n";
+         "CREATE INDEX IF NOT EXISTS idx_vouchers_type ON vouchers(voucher_type);\n"
+         // The dashboard counts the distinct names of the products.
+         "CREATE INDEX IF NOT EXISTS idx_products_name ON products(name);\n";
 }
 
 }  // namespace tradevane::db

@@ -175,37 +175,93 @@ std::size_t LedgerIndex::upperBound(const std::string& date) const {
 
 namespace {
 
+struct LedgerLine {
+  std::int32_t date;  // index into the dates met, then their rank in text order
+  Id voucher;
+  Id line;
+  Cents net;
+};
+
+// Interns voucher dates as they are met.
+class DateTable {
+ public:
+  explicit DateTable(std::vector<std::string>& dates) : dates_(dates) {}
+  std::int32_t idOf(std::string_view date) {
+    if (last_ < 0 || date != lastText_) {
+      lastText_.assign(date);
+      auto [it, added] = ids_.try_emplace(lastText_, static_cast<std::int32_t>(dates_.size()));
+      if (added) dates_.push_back(lastText_);
+      last_ = it->second;
+    }
+    return last_;
+  }
+
+ private:
+  std::vector<std::string>& dates_;
+  std::unordered_map<std::string, std::int32_t> ids_;
+  std::string lastText_;
+  std::int32_t last_ = -1;
+};
+
+std::string_view textAt(const db::Statement& st, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), column));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), column)))
+              : std::string_view();
+}
+
 std::shared_ptr<const LedgerIndex> buildLedger(db::Database& db, Id accountId) {
-  struct Line {
-    std::int32_t date;
+  auto index = std::make_shared<LedgerIndex>();
+  index->accountId = accountId;
+  DateTable dates(index->dates);
+  // The account's lines from the lines-by-account index, in voucher order.
+  struct Part {
     Id voucher;
     Id line;
     Cents net;
   };
-  auto index = std::make_shared<LedgerIndex>();
-  index->accountId = accountId;
-  std::vector<Line> lines;
-  std::unordered_map<std::string, std::int32_t> dateIds;
+  std::vector<Part> parts;
   {
-    // The account's lines come from the lines-by-account index in voucher
-    // order; their vouchers are looked up by id.
     auto st = db.prepare(
-        "SELECT v.voucher_date, l.voucher_id, l.id, COALESCE(l.debit_cents, 0) - COALESCE(l.credit_cents, 0)"
-        " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.account_id = ?1");
+        "SELECT voucher_id, id, COALESCE(debit_cents, 0) - COALESCE(credit_cents, 0) FROM voucher_lines"
+        " WHERE account_id = ?1");
     st.bindValues(accountId);
-    std::string last;
-    std::int32_t lastId = -1;
+    while (st.step()) parts.push_back({st.getInt(0), st.getInt(1), st.getInt(2)});
+  }
+  std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
+    return a.voucher != b.voucher ? a.voucher < b.voucher : a.line < b.line;
+  });
+  std::vector<LedgerLine> lines;
+  lines.reserve(parts.size());
+  const Id lastVoucher = db.queryInt("SELECT COALESCE(MAX(id), 0) FROM vouchers").value_or(0);
+  const bool busy = !parts.empty() && static_cast<Id>(parts.size()) * 8 > lastVoucher;
+  if (busy) {
+    // Lines on most vouchers (the cash account): the vouchers walked once in
+    // ledger order from the date index, their lines picked from the account's,
+    // cost less than a lookup per line and need no sort.
+    const Id low = parts.front().voucher, high = parts.back().voucher;
+    std::vector<std::uint32_t> firstPart(static_cast<std::size_t>(high - low + 2), 0);
+    for (const Part& p : parts) ++firstPart[static_cast<std::size_t>(p.voucher - low + 1)];
+    for (std::size_t i = 1; i < firstPart.size(); ++i) firstPart[i] += firstPart[i - 1];
+    auto st = db.prepare("SELECT id, voucher_date FROM vouchers ORDER BY voucher_date, id");
     while (st.step()) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), 0));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), 0));
-      const std::string_view date(text ? text : "", text ? size : 0);
-      if (lastId < 0 || date != last) {
-        last.assign(date);
-        auto [it, added] = dateIds.try_emplace(last, static_cast<std::int32_t>(index->dates.size()));
-        if (added) index->dates.push_back(last);
-        lastId = it->second;
+      const Id voucher = st.getInt(0);
+      if (voucher < low || voucher > high) continue;
+      const std::size_t at = static_cast<std::size_t>(voucher - low);
+      if (firstPart[at] == firstPart[at + 1]) continue;
+      const std::int32_t date = dates.idOf(textAt(st, 1));
+      for (std::uint32_t k = firstPart[at]; k < firstPart[at + 1]; ++k) {
+        lines.push_back({date, voucher, parts[k].line, parts[k].net});
       }
-      lines.push_back({lastId, st.getInt(1), st.getInt(2), st.getInt(3)});
+    }
+  } else {
+    auto st = db.prepare("SELECT voucher_date FROM vouchers WHERE id = ?1");
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      if (k == 0 || parts[k].voucher != parts[k - 1].voucher) {
+        st.reset();
+        st.bindValues(parts[k].voucher);
+        if (!st.step()) continue;  // no voucher: the line cannot be dated (the schema cascades)
+      }
+      lines.push_back({dates.idOf(textAt(st, 0)), parts[k].voucher, parts[k].line, parts[k].net});
     }
   }
   // Dates ranked in text order, as the range filter compares them.
@@ -222,17 +278,19 @@ std::shared_ptr<const LedgerIndex> buildLedger(db::Database& db, Id accountId) {
     }
     index->dates = std::move(sorted);
   }
-  for (Line& l : lines) l.date = rank[l.date];
-  std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+  for (LedgerLine& l : lines) l.date = rank[l.date];
+  // Walked in ledger order already when busy; sorted otherwise.
+  const auto before = [](const LedgerLine& a, const LedgerLine& b) {
     if (a.date != b.date) return a.date < b.date;
     if (a.voucher != b.voucher) return a.voucher < b.voucher;
     return a.line < b.line;
-  });
+  };
+  if (!std::is_sorted(lines.begin(), lines.end(), before)) std::sort(lines.begin(), lines.end(), before);
   index->dateOf.reserve(lines.size());
   index->lineIds.reserve(lines.size());
   index->runningSum.reserve(lines.size());
   Cents sum = 0;
-  for (const Line& l : lines) {
+  for (const LedgerLine& l : lines) {
     sum += l.net;
     index->dateOf.push_back(l.date);
     index->lineIds.push_back(l.line);

@@ -128,6 +128,50 @@ TEST_F(LedgerTest, ReadsFollowNewPostingsAndRefuseBadQueries) {
   for (const auto& c : bad) EXPECT_EQ(refusal([&] { ledgers().ledger(c.query); }), c.message);
 }
 
+// Busy and rare accounts are put in order by different paths in the core;
+// both must agree with the plain SQL of the ledger's order.
+TEST_F(LedgerTest, EveryAccountAgreesWithTheLedgerOrderInSql) {
+  const Id rare = add("1301", "Rarely used", "asset");
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (int i = 0; i < 60; ++i) {
+    // Dates out of voucher order, several vouchers a day.
+    const std::uint32_t day = 1 + next(20);
+    const std::string date = std::string(day < 10 ? "2026-01-0" : "2026-01-") + std::to_string(day);
+    const std::string amount = std::to_string(1 + next(500)) + "." + std::to_string(10 + next(90));
+    if (i % 20 == 5) {
+      journal(date, {{rare, amount, "0"}, {rare, amount, "0"}, {cash_, "0", amount}, {cash_, "0", amount}});
+    } else {
+      move(date, next(2) ? cash_ : party_, sales_, amount);
+    }
+  }
+  for (const Id account : {cash_, party_, sales_, rare}) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"2026-01-01", "2026-01-31"}, {"2026-01-05", "2026-01-14"}, {"2026-01-13", "2026-01-13"}}) {
+      SCOPED_TRACE(std::to_string(account) + " " + from + ".." + to);
+      auto st = db().prepare(
+          "SELECT l.id, (SELECT COALESCE(opening_balance_cents, 0) FROM accounts WHERE id = ?1) +"
+          " SUM(l.debit_cents - l.credit_cents) OVER (ORDER BY v.voucher_date, v.id, l.id)"
+          " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.account_id = ?1"
+          " ORDER BY v.voucher_date, v.id, l.id");
+      st.bindValues(account);
+      std::vector<std::pair<Id, Cents>> expected;
+      auto dated = db().prepare(
+          "SELECT v.voucher_date FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.id = ?1");
+      while (st.step()) {
+        dated.reset();
+        dated.bindValues(st.getInt(0));
+        dated.step();
+        const std::string date = dated.getText(0);
+        if (date >= from && date <= to) expected.emplace_back(st.getInt(0), st.getInt(1));
+      }
+      std::vector<std::pair<Id, Cents>> got;
+      for (const LedgerRow& r : read(account, from, to, 0, 1000).rows) got.emplace_back(r.id, r.running);
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
 TEST_F(LedgerTest, TrialBalanceOfAPeriod) {
   move("2025-12-31", cash_, sales_, "100");  // before the period
   move("2026-01-10", cash_, sales_, "20");

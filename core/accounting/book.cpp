@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/text.h"
+#include "ipc/record.h"
 #include "ipc/router.h"
 
 namespace tradevane::accounting {
@@ -16,6 +17,24 @@ namespace {
 // Any write to these changes a balance, a ledger or the tree.
 constexpr const char* kWatched[] = {"accounts", "vouchers", "voucher_lines"};
 constexpr const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+
+// The vouchers whose lines changed, as the triggers log them: an account's
+// ledger is brought up to date from these instead of read again.
+constexpr const char* kVoucherLog =
+    "CREATE TEMP TABLE IF NOT EXISTS book_voucher_log (voucher_id INTEGER);\n"
+    // Bumped when the log is emptied: a reader that had not read it all starts over.
+    "CREATE TEMP TABLE IF NOT EXISTS book_log_epoch (n INTEGER NOT NULL);\n"
+    "INSERT INTO temp.book_log_epoch (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM temp.book_log_epoch);\n"
+    "CREATE TEMP TRIGGER IF NOT EXISTS book_log_line_insert AFTER INSERT ON main.voucher_lines"
+    " BEGIN INSERT INTO book_voucher_log VALUES (NEW.voucher_id); END;\n"
+    "CREATE TEMP TRIGGER IF NOT EXISTS book_log_line_update AFTER UPDATE ON main.voucher_lines"
+    " BEGIN INSERT INTO book_voucher_log VALUES (OLD.voucher_id), (NEW.voucher_id); END;\n"
+    "CREATE TEMP TRIGGER IF NOT EXISTS book_log_line_delete AFTER DELETE ON main.voucher_lines"
+    " BEGIN INSERT INTO book_voucher_log VALUES (OLD.voucher_id); END;\n"
+    "CREATE TEMP TRIGGER IF NOT EXISTS book_log_voucher_update AFTER UPDATE ON main.vouchers"
+    " BEGIN INSERT INTO book_voucher_log VALUES (OLD.id), (NEW.id); END;\n"
+    "CREATE TEMP TRIGGER IF NOT EXISTS book_log_voucher_delete AFTER DELETE ON main.vouchers"
+    " BEGIN INSERT INTO book_voucher_log VALUES (OLD.id); END;\n";
 
 void installWatch(db::Database& db) {
   std::string script =
@@ -27,7 +46,7 @@ void installWatch(db::Database& db) {
                 " ON main." + table + " BEGIN UPDATE book_generation SET n = n + 1; END;\n";
     }
   }
-  db.executeScript(script);
+  db.executeScript(script + kVoucherLog);
 }
 
 std::optional<std::int64_t> readGeneration(db::Database& db) {
@@ -203,6 +222,28 @@ class DateTable {
   std::int32_t last_ = -1;
 };
 
+bool inLedgerOrder(const LedgerLine& a, const LedgerLine& b) {
+  if (a.date != b.date) return a.date < b.date;
+  if (a.voucher != b.voucher) return a.voucher < b.voucher;
+  return a.line < b.line;
+}
+
+// The index's arrays from its lines in ledger order.
+void fill(LedgerIndex& index, const std::vector<LedgerLine>& lines) {
+  index.dateOf.reserve(lines.size());
+  index.voucherIds.reserve(lines.size());
+  index.lineIds.reserve(lines.size());
+  index.runningSum.reserve(lines.size());
+  Cents sum = 0;
+  for (const LedgerLine& l : lines) {
+    sum += l.net;
+    index.dateOf.push_back(l.date);
+    index.voucherIds.push_back(l.voucher);
+    index.lineIds.push_back(l.line);
+    index.runningSum.push_back(sum);
+  }
+}
+
 std::string_view textAt(const db::Statement& st, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), column));
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), column)))
@@ -280,22 +321,69 @@ std::shared_ptr<const LedgerIndex> buildLedger(db::Database& db, Id accountId) {
   }
   for (LedgerLine& l : lines) l.date = rank[l.date];
   // Walked in ledger order already when busy; sorted otherwise.
-  const auto before = [](const LedgerLine& a, const LedgerLine& b) {
-    if (a.date != b.date) return a.date < b.date;
-    if (a.voucher != b.voucher) return a.voucher < b.voucher;
-    return a.line < b.line;
-  };
-  if (!std::is_sorted(lines.begin(), lines.end(), before)) std::sort(lines.begin(), lines.end(), before);
-  index->dateOf.reserve(lines.size());
-  index->lineIds.reserve(lines.size());
-  index->runningSum.reserve(lines.size());
-  Cents sum = 0;
-  for (const LedgerLine& l : lines) {
-    sum += l.net;
-    index->dateOf.push_back(l.date);
-    index->lineIds.push_back(l.line);
-    index->runningSum.push_back(sum);
+  if (!std::is_sorted(lines.begin(), lines.end(), inLedgerOrder)) std::sort(lines.begin(), lines.end(), inLedgerOrder);
+  fill(*index, lines);
+  return index;
+}
+
+// The ledger after the lines of `changed` vouchers were written: the account's
+// other lines stay where they are, the changed vouchers' current lines are
+// read and merged in. Null when nothing of this account changed.
+std::shared_ptr<const LedgerIndex> updateLedger(db::Database& db, const LedgerIndex& old,
+                                                const std::vector<Id>& changed) {
+  const auto isChanged = [&](Id voucher) { return std::binary_search(changed.begin(), changed.end(), voucher); };
+  bool touched = false;
+  for (Id voucher : old.voucherIds) {
+    if (isChanged(voucher)) {
+      touched = true;
+      break;
+    }
   }
+  struct Fresh {
+    std::string date;
+    Id voucher, line;
+    Cents net;
+  };
+  std::vector<Fresh> fresh;
+  {
+    ipc::Json ids = ipc::Json::array();
+    for (Id voucher : changed) ids.push_back(voucher);
+    auto st = db.prepare(
+        "SELECT v.voucher_date, l.voucher_id, l.id, COALESCE(l.debit_cents, 0) - COALESCE(l.credit_cents, 0)"
+        " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id"
+        " WHERE l.account_id = ?1 AND l.voucher_id IN (SELECT value FROM json_each(?2))");
+    st.bindValues(old.accountId, ids.dump());
+    while (st.step()) fresh.push_back({std::string(textAt(st, 0)), st.getInt(1), st.getInt(2), st.getInt(3)});
+  }
+  if (!touched && fresh.empty()) return nullptr;
+
+  auto index = std::make_shared<LedgerIndex>();
+  index->accountId = old.accountId;
+  index->dates = old.dates;
+  for (const Fresh& f : fresh) index->dates.push_back(f.date);
+  std::sort(index->dates.begin(), index->dates.end());
+  index->dates.erase(std::unique(index->dates.begin(), index->dates.end()), index->dates.end());
+  const auto rankOf = [&](const std::string& date) {
+    return static_cast<std::int32_t>(std::lower_bound(index->dates.begin(), index->dates.end(), date) -
+                                     index->dates.begin());
+  };
+  std::vector<std::int32_t> moved(old.dates.size());
+  for (std::size_t d = 0; d < old.dates.size(); ++d) moved[d] = rankOf(old.dates[d]);
+
+  std::vector<LedgerLine> added;
+  for (const Fresh& f : fresh) added.push_back({rankOf(f.date), f.voucher, f.line, f.net});
+  std::sort(added.begin(), added.end(), inLedgerOrder);
+  std::vector<LedgerLine> lines;
+  lines.reserve(old.size() + added.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (isChanged(old.voucherIds[i])) continue;
+    const LedgerLine kept{moved[old.dateOf[i]], old.voucherIds[i], old.lineIds[i], old.runningSum[i] - old.before(i)};
+    while (next < added.size() && inLedgerOrder(added[next], kept)) lines.push_back(added[next++]);
+    lines.push_back(kept);
+  }
+  while (next < added.size()) lines.push_back(added[next++]);
+  fill(*index, lines);
   return index;
 }
 
@@ -304,12 +392,46 @@ std::shared_ptr<const LedgerIndex> buildLedger(db::Database& db, Id accountId) {
 void BookCache::refresh(const std::shared_ptr<db::Database>& db) {
   const bool sameConnection = !connection_.expired() && connection_.lock() == db;
   const std::int64_t generation = bookGeneration(*db);
-  if (!sameConnection || generation != generation_) {
-    chart_.reset();
-    ledgers_.clear();
-    connection_ = db;
-    generation_ = generation;
+  if (sameConnection && generation == generation_) return;
+  chart_.reset();
+  // The vouchers logged since this cache last looked (the log is shared by
+  // whatever reads the book on this connection).
+  const std::int64_t epoch = db->queryInt("SELECT n FROM temp.book_log_epoch").value_or(0);
+  bool startOver = !sameConnection || epoch != logEpoch_;
+  std::vector<Id> changed;
+  std::int64_t seen = startOver ? 0 : logSeen_;
+  {
+    auto st = db->prepare(
+        "SELECT voucher_id, MAX(rowid) FROM temp.book_voucher_log WHERE rowid > ?1 GROUP BY voucher_id"
+        " ORDER BY voucher_id LIMIT ?2");
+    st.bindValues(seen, static_cast<std::int64_t>(kMaxLoggedVouchers + 1));
+    while (st.step()) {
+      if (!st.isNull(0)) changed.push_back(st.getInt(0));
+      seen = std::max(seen, st.getInt(1));
+    }
   }
+  if (changed.size() > kMaxLoggedVouchers) startOver = true;
+  if (startOver) {
+    ledgers_.clear();
+    seen = db->queryInt("SELECT COALESCE(MAX(rowid), 0) FROM temp.book_voucher_log").value_or(0);
+  } else if (!changed.empty()) {
+    for (auto& ledger : ledgers_) {
+      if (auto updated = updateLedger(*db, *ledger, changed)) {
+        ledger = std::move(updated);
+        ++ledgerUpdates_;
+      }
+    }
+  }
+  logEpoch_ = epoch;
+  logSeen_ = seen;
+  // A long log is emptied; other readers see the new epoch and start over.
+  if (seen > kMaxLogRows) {
+    db->executeScript("DELETE FROM temp.book_voucher_log; UPDATE temp.book_log_epoch SET n = n + 1;");
+    logEpoch_ = epoch + 1;
+    logSeen_ = 0;
+  }
+  connection_ = db;
+  generation_ = generation;
 }
 
 std::shared_ptr<const Chart> BookCache::chart(const std::shared_ptr<db::Database>& db) {
@@ -357,6 +479,11 @@ std::int64_t BookCache::chartBuilds() const {
 std::int64_t BookCache::ledgerBuilds() const {
   std::lock_guard lock(mutex_);
   return ledgerBuilds_;
+}
+
+std::int64_t BookCache::ledgerUpdates() const {
+  std::lock_guard lock(mutex_);
+  return ledgerUpdates_;
 }
 
 }  // namespace tradevane::accounting

@@ -73,6 +73,7 @@ struct LedgerIndex {
   Id accountId = 0;
   std::vector<std::string> dates;     // distinct voucher dates, in text order
   std::vector<std::int32_t> dateOf;   // per line: index into dates
+  std::vector<Id> voucherIds;
   std::vector<Id> lineIds;
   std::vector<Cents> runningSum;
 
@@ -85,23 +86,29 @@ struct LedgerIndex {
 };
 
 // What the services keep between calls for one connection: the chart and the
-// ledgers lately read, dropped whenever the book changes. Changes are counted
-// by temporary triggers on the connection, so a write from anywhere (a
-// posting, the database tool) is seen by the next read.
+// ledgers lately read. Temporary triggers on the connection count every write
+// to the book and log the vouchers whose lines changed, so a write from
+// anywhere (a posting, the database tool) is seen by the next read: the
+// chart is read again, a kept ledger takes in the changed vouchers' lines.
 class BookCache {
  public:
-  // Ledgers kept at once, and lines across them (about 20 bytes a line).
+  // Ledgers kept at once, and lines across them (about 28 bytes a line).
   static constexpr std::size_t kMaxLedgers = 8;
-  static constexpr std::size_t kMaxLedgerLines = 3'000'000;
+  static constexpr std::size_t kMaxLedgerLines = 2'000'000;
+  // Beyond this many changed vouchers at once the kept ledgers are read anew.
+  static constexpr std::size_t kMaxLoggedVouchers = 2'000;
+  static constexpr std::int64_t kMaxLogRows = 100'000;
 
   // The caller holds the connection (db.hold()) while it uses what it got, so
   // nothing changes the book in between.
   std::shared_ptr<const Chart> chart(const std::shared_ptr<db::Database>& db);
   std::shared_ptr<const LedgerIndex> ledger(const std::shared_ptr<db::Database>& db, Id accountId);
 
-  // How many times each was built (tests of the invalidation).
+  // How many times each was built, or a ledger brought up to date (tests of
+  // the invalidation).
   std::int64_t chartBuilds() const;
   std::int64_t ledgerBuilds() const;
+  std::int64_t ledgerUpdates() const;
 
  private:
   void refresh(const std::shared_ptr<db::Database>& db);
@@ -109,10 +116,13 @@ class BookCache {
   mutable std::mutex mutex_;
   std::weak_ptr<db::Database> connection_;
   std::int64_t generation_ = -1;
+  std::int64_t logEpoch_ = -1;
+  std::int64_t logSeen_ = 0;  // the last row of the voucher log taken in
   std::shared_ptr<const Chart> chart_;
   std::vector<std::shared_ptr<const LedgerIndex>> ledgers_;  // most recent last
   std::int64_t chartBuilds_ = 0;
   std::int64_t ledgerBuilds_ = 0;
+  std::int64_t ledgerUpdates_ = 0;
 };
 
 // Installs the change counter on a connection (idempotent) and reads it.

@@ -172,6 +172,45 @@ TEST_F(LedgerTest, EveryAccountAgreesWithTheLedgerOrderInSql) {
   }
 }
 
+// A ledger kept by the cache takes in what changed, from a posting or from
+// the database tool, and reads as one built afresh would.
+TEST_F(LedgerTest, AKeptLedgerFollowsEveryKindOfChange) {
+  const Posted first = move("2026-01-10", cash_, sales_, "10");
+  move("2026-01-12", cash_, sales_, "20");
+  move("2026-01-11", party_, sales_, "40");
+  const auto compare = [&](const char* step) {
+    SCOPED_TRACE(step);
+    BookCache fresh;
+    const LedgerPage expected = LedgerService(fresh, db_).ledger({cash_, "2026-01-01", "2026-12-31", 0, 100});
+    const LedgerPage got = read(cash_, "2026-01-01", "2026-12-31");
+    std::vector<std::tuple<Id, std::string, Cents>> want, have;
+    for (const LedgerRow& r : expected.rows) want.emplace_back(r.id, r.date, r.running);
+    for (const LedgerRow& r : got.rows) have.emplace_back(r.id, r.date, r.running);
+    EXPECT_EQ(have, want);
+    EXPECT_EQ(got.closing, expected.closing);
+  };
+  compare("first read");
+  const std::int64_t builds = cache_.ledgerBuilds();
+
+  move("2026-01-05", cash_, sales_, "1");  // a posting dated before the others
+  compare("a posting");
+  const std::int64_t updates = cache_.ledgerUpdates();
+  EXPECT_GE(updates, 1);
+  move("2026-01-06", party_, sales_, "2");  // nothing of Cash
+  compare("another account's posting");
+  db().execute("UPDATE vouchers SET voucher_date = '2026-02-01' WHERE id = ?1", {first.id});
+  compare("a voucher moved to another date");
+  db().execute("UPDATE voucher_lines SET debit_cents = 999 WHERE voucher_id = ?1 AND account_id = ?2", {first.id, cash_});
+  compare("an amount changed");
+  db().execute("UPDATE voucher_lines SET account_id = ?1 WHERE account_id = ?2 AND debit_cents = 4000", {cash_, party_});
+  compare("a line moved onto the account");
+  db().execute("DELETE FROM vouchers WHERE id = ?1", {first.id});
+  compare("a voucher deleted with its lines");
+  db().execute("UPDATE accounts SET opening_balance_cents = 123 WHERE id = ?1", {cash_});
+  compare("the opening balance changed");
+  EXPECT_EQ(cache_.ledgerBuilds(), builds);  // brought up to date, never read again
+}
+
 TEST_F(LedgerTest, TrialBalanceOfAPeriod) {
   move("2025-12-31", cash_, sales_, "100");  // before the period
   move("2026-01-10", cash_, sales_, "20");

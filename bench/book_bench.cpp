@@ -4,7 +4,7 @@
 // (or copied from TRADEVANE_BENCH_SHOP). Every figure goes through the
 // commands as the page calls them. The chart's reference (two correlated
 // sub-queries per account, no index on the lines) runs on a smaller book
-// built in the same run: on the large one it would take hours.
+// built in the same run: on the large one it would take minutes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include "bench/demo_bench_shop.h"
 #include "core/accounting/book.h"
+#include "core/accounting/ledger_service.h"
 
 namespace {
 
@@ -112,18 +113,44 @@ void BM_LedgerPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LedgerPage)->Unit(benchmark::kMillisecond);
 
-void BM_LedgerFirstPageAfterAChange(benchmark::State& state) {
+void BM_LedgerFirstRead(benchmark::State& state) {
   Book& b = book();
+  const auto db = b.demo.databases().get();
+  for (auto _ : state) {
+    // A cache of its own each time: the account's lines are read and put in
+    // ledger order, as when the ledger is first opened in a run.
+    tradevane::accounting::BookCache cache;
+    benchmark::DoNotOptimize(
+        tradevane::accounting::LedgerService(cache, db).ledger({b.cash, b.from, b.to, 0, 100}));
+  }
+  state.SetLabel("Ledger: the first page of Cash when its ledger is first read in a run (all its lines put in order) | " +
+                 b.description);
+}
+BENCHMARK(BM_LedgerFirstRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+Json journalArgs(const Book& b, const std::string& amount) {
+  return {{"voucher",
+           {{"date", b.to},
+            {"description", "Bench"},
+            {"lines",
+             Json::array({Json{{"accountId", b.cash}, {"debit", amount}, {"credit", "0"}},
+                          Json{{"accountId", b.sales}, {"debit", "0"}, {"credit", amount}}})}}}};
+}
+
+void BM_LedgerAfterAPosting(benchmark::State& state) {
+  Book& b = book();
+  b.router.call("accounting.ledger", ledgerArgs(b, 0));
+  int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    b.touchBook();
+    b.router.call("accounting.postJournal", journalArgs(b, std::to_string(10 + n++) + ".50"));
     state.ResumeTiming();
     benchmark::DoNotOptimize(b.router.call("accounting.ledger", ledgerArgs(b, 0)));
   }
-  state.SetLabel("Ledger: the first page of Cash after the book changed (its lines put in order again) | " +
+  state.SetLabel("Ledger: the first page of Cash right after a posting to it (the kept ledger takes the voucher in) | " +
                  b.description);
 }
-BENCHMARK(BM_LedgerFirstPageAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LedgerAfterAPosting)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PostVoucher(benchmark::State& state) {
   Book& b = book();
@@ -131,13 +158,7 @@ void BM_PostVoucher(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string amount = std::to_string(100 + n++ % 900) + ".25";
-    const Json args = {{"voucher",
-                        {{"date", b.to},
-                         {"description", "Bench"},
-                         {"lines",
-                          Json::array({Json{{"accountId", b.cash}, {"debit", amount}, {"credit", "0"}},
-                                       Json{{"accountId", b.sales}, {"debit", "0"}, {"credit", amount}}})}}}};
+    const Json args = journalArgs(b, std::to_string(100 + n++ % 900) + ".25");
     state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(b.router.call("accounting.postJournal", args));

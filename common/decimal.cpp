@@ -77,6 +77,91 @@ std::optional<double> parseDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<std::int64_t> parseCents(std::string_view raw) {
+  const std::string trimmed = text::trim(raw);
+  std::string_view text = trimmed;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // The digits of the amount without its point, and how many came after it.
+  std::string digits;
+  int fraction = 0;
+  bool point = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (isDigit(c)) {
+      digits += c;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return std::nullopt;
+  long long exponent = 0;
+  if (i < text.size()) {
+    if (text[i] != 'e' && text[i] != 'E') return std::nullopt;
+    std::string_view rest = text.substr(i + 1);
+    bool negativeExponent = false;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+      negativeExponent = rest.front() == '-';
+      rest.remove_prefix(1);
+    }
+    if (rest.empty() || rest.size() > 6) return std::nullopt;  // "1e999999" is no amount anyone types
+    for (char c : rest) {
+      if (!isDigit(c)) return std::nullopt;
+      exponent = exponent * 10 + (c - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  // cents = digits x 10^shift
+  const long long shift = exponent - fraction + 2;
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  digits.erase(0, first);
+  if (digits.empty()) return 0;
+  std::string whole;
+  int roundUp = 0;  // the dropped digits against a half: -1 below, 0 exactly, 1 above
+  bool dropped = false;
+  if (shift >= 0) {
+    if (static_cast<long long>(digits.size()) + shift > 18) return std::nullopt;
+    whole = digits + std::string(static_cast<std::size_t>(shift), '0');
+  } else {
+    const long long cut = static_cast<long long>(digits.size()) + shift;  // digits kept
+    const std::string rest = cut > 0 ? digits.substr(static_cast<std::size_t>(cut)) : std::string(static_cast<std::size_t>(-cut), '0') + digits;
+    whole = cut > 0 ? digits.substr(0, static_cast<std::size_t>(cut)) : "0";
+    if (whole.size() > 18) return std::nullopt;
+    dropped = true;
+    if (rest[0] > '5') {
+      roundUp = 1;
+    } else if (rest[0] < '5') {
+      roundUp = -1;
+    } else {
+      roundUp = rest.find_first_not_of('0', 1) == std::string::npos ? 0 : 1;
+    }
+  }
+  std::int64_t magnitude = 0;
+  for (char c : whole) magnitude = magnitude * 10 + (c - '0');
+  // Halves upward: 12.5 cents is 13, -12.5 is -12.
+  if (dropped && (roundUp > 0 || (roundUp == 0 && !negative))) ++magnitude;
+  if (static_cast<double>(magnitude) > kMaxAmount * 100) return std::nullopt;
+  return negative ? -magnitude : magnitude;
+}
+
+std::string centsText(std::int64_t cents) {
+  const bool negative = cents < 0;
+  // Through unsigned so the most negative value has a magnitude too.
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::string out = negative ? "-" : "";
+  out += std::to_string(magnitude / 100);
+  out += magnitude % 100 < 10 ? ".0" : ".";
+  out += std::to_string(magnitude % 100);
+  return out;
+}
+
 double cleanDecimal(double value) {
   if (!std::isfinite(value)) return value;
   static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};

@@ -1,6 +1,7 @@
 #pragma once
 // Decimal numbers as people type and read them: strict parsing of typed text,
 // amounts without binary noise, money written to the cent.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,17 @@ namespace tradevane {
 // would otherwise break "12.5". nullopt when the text is not such a number
 // (hex, "inf", "nan", "12abc", out of range).
 std::optional<double> parseDecimal(std::string_view text);
+
+// Whole cents of a decimal amount typed as text, read digit by digit (never
+// through a binary float): the amount times 100, rounded to the nearest whole
+// cent with halves upward, so "1.005" is 101, "0.285" is 29 and "-0.125" is
+// -12. Accepts what parseDecimal accepts (blanks around, a sign, "5.", ".5",
+// an exponent); nullopt for anything else and for amounts beyond kMaxAmount.
+std::optional<std::int64_t> parseCents(std::string_view text);
+
+// Cents written as a plain decimal amount with two decimals: 123456 ->
+// "1234.56", -5 -> "-0.05".
+std::string centsText(std::int64_t cents);
 
 // A sum of decimal amounts (quantities, money) without the binary noise of
 // its additions: 0.1 + 0.2 gives 0.3, not 0.30000000000000004. Rounds to nine

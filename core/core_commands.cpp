@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/accounting/accounting_commands.h"
 #include "core/admin/backup_commands.h"
 #include "core/admin/dbtool_commands.h"
 #include "core/inventory/catalog_commands.h"
@@ -17,6 +18,7 @@
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
+#include "core/shell/dashboard_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 #include "platform/store.h"
@@ -98,6 +100,8 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
     std::lock_guard lock(signedIn->mutex);
     return purchasing::Actor{signedIn->actor.name};
   });
+  accounting::registerAccountingCommands(router, context.databases);
+  shell::registerDashboardCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
   if (context.backups) admin::registerBackupCommands(router, *context.backups);
 }

@@ -261,7 +261,19 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_purchase_orders_reference ON purchase_orders(reference);\n"
          "CREATE INDEX IF NOT EXISTS idx_purchase_order_items_order ON purchase_order_items(purchase_order_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_po_status_history_order "
-         "ON purchase_order_status_history(purchase_order_id);\n";
+         "ON purchase_order_status_history(purchase_order_id);\n"
+         // The book: an account's lines with their amounts (balances of the
+         // chart, a ledger), a voucher's lines (the trial balance of a
+         // period), vouchers by date and by type (the cash desk's latest).
+         // Accounts by party: idx_accounts_user above.
+         "CREATE INDEX IF NOT EXISTS idx_voucher_lines_account "
+         "ON voucher_lines(account_id, voucher_id, debit_cents, credit_cents);\n"
+         "CREATE INDEX IF NOT EXISTS idx_voucher_lines_voucher "
+         "ON voucher_lines(voucher_id, account_id, debit_cents, credit_cents);\n"
+         "CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers(voucher_date);\n"
+         "CREATE INDEX IF NOT EXISTS idx_vouchers_type ON vouchers(voucher_type);\n"
+         // The dashboard counts the distinct names of the products.
+         "CREATE INDEX IF NOT EXISTS idx_products_name ON products(name);\n";
 }
 
 }  // namespace tradevane::db

@@ -101,6 +101,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.demoInvoices = parseCount(arg, value(), 0, 1'000'000);
     } else if (arg == "--restocks") {
       options.demoRestocks = parseCount(arg, value(), 0, 10'000'000);
+    } else if (arg == "--accounts") {
+      options.demoAccounts = parseCount(arg, value(), 0, 100'000);
+    } else if (arg == "--voucher-lines") {
+      options.demoVoucherLines = parseCount(arg, value(), 0, 20'000'000);
     } else if (arg.rfind("-", 0) == 0) {
       throw OptionsError("unknown option " + arg);
     } else {
@@ -108,8 +112,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
   }
   const bool sized = options.demoBranches || options.demoSkus || options.demoCustomers || options.demoInvoices ||
-                     options.demoRestocks;
-  if (sized && !demoData) throw OptionsError("--branches, --skus, --customers, --invoices and --restocks belong to demo-data");
+                     options.demoRestocks || options.demoAccounts || options.demoVoucherLines;
+  if (sized && !demoData) {
+    throw OptionsError("--branches, --skus, --customers, --invoices, --restocks, --accounts and --voucher-lines belong to demo-data");
+  }
   if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
   if (restore) {
     if (resetPassword || demoData || dbInfo || listCommands || serve || options.port) {
@@ -147,9 +153,11 @@ std::string usageText(int defaultPort) {
          "  tradevane db-info [--data-dir DIR]             list the migrations applied to pos.db\n"
          "  tradevane commands                             list the commands the pages may call\n"
          "  tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N]\n"
-         "                    [--restocks N]               fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
+         "                    [--restocks N] [--accounts N] [--voucher-lines N]\n"
+         "                                                 fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
          "                                                 100000 SKUs, 20000 customers, 100000 invoices, 1200000\n"
-         "                                                 receipts: about two million ledger rows)\n"
+         "                                                 receipts: about two million ledger rows; a book of 5000\n"
+         "                                                 accounts and 1000000 voucher lines, 0 accounts: none)\n"
          "                    [--password P]               with an owner account signing in with P (else a\n"
          "                                                 generated password, printed once)\n"
          "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"

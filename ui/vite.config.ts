@@ -3,9 +3,10 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
 // The pages are compiled into the program, so the build keeps the file set
-// small and fixed: one script, one style sheet, the receipt's own style sheet
-// (its print frame links it) and the three icon fonts under /assets/, nothing
-// inlined and no code splitting.
+// small and fixed: one script, one style sheet, the style sheets of the
+// printed documents (the receipt's and the A4 reports', linked by their print
+// frames) and the three icon fonts under /assets/, nothing inlined and no
+// code splitting.
 export default defineConfig({
   plugins: [react()],
   build: {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,6 +70,137 @@ std::string isoUtc(std::int64_t secondsAgo, int millis) {
 
 double cents(double amount) { return std::round(cleanDecimal(amount) * 100) / 100; }
 
+// The accounting book: a chart of five classes with groups under them, the
+// cash account, banks, sales per branch, a receivable account for customers
+// (linked to them), supplier payables and expenses; then two-line vouchers
+// over the history, each with one line on the cash account, as the journal
+// and the cash desk post them.
+void buildBook(db::Database& db, const ShopSize& size, std::mt19937_64& rng, const std::vector<std::int64_t>& customers,
+               const std::vector<std::string>& customerNames, const std::vector<std::string>& branchNames,
+               ShopSummary& summary) {
+  const auto between = [&rng](std::int64_t low, std::int64_t high) {
+    return low + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(high - low + 1));
+  };
+  auto account = db.prepare(
+      "INSERT INTO accounts (parent_id, branch_id, currency_id, name, code, slug, type, is_group,"
+      " opening_balance_cents, user_id, account_relation_type) VALUES (?1, 1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  const auto add = [&](std::optional<std::int64_t> parent, const std::string& name, const std::string& code,
+                       const std::string& type, bool group, std::int64_t opening = 0,
+                       std::optional<std::int64_t> party = std::nullopt) {
+    std::string slug;
+    for (char c : name) slug += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    account.bindValues(parent, name, code, slug + "-" + code, type, static_cast<std::int64_t>(group ? 1 : 0), opening,
+                       party,
+                       party ? std::optional<std::string>(type == "asset" ? "customer" : "vendor") : std::nullopt);
+    account.run();
+    account.reset();
+    ++summary.accounts;
+    return db.lastInsertId();
+  };
+
+  const std::int64_t assets = add(std::nullopt, "Assets", "1", "asset", true);
+  const std::int64_t liabilities = add(std::nullopt, "Liabilities", "2", "liability", true);
+  const std::int64_t equity = add(std::nullopt, "Equity", "3", "equity", true);
+  const std::int64_t income = add(std::nullopt, "Income", "4", "income", true);
+  const std::int64_t expenses = add(std::nullopt, "Expenses", "5", "expense", true);
+  const std::int64_t cashAndBank = add(assets, "Cash and Bank", "11", "asset", true);
+  const std::int64_t receivables = add(assets, "Receivables", "12", "asset", true);
+  add(assets, "Stock in Trade", "13", "asset", true);
+  const std::int64_t payables = add(liabilities, "Payables", "21", "liability", true);
+  const std::int64_t loans = add(liabilities, "Loans", "22", "liability", true);
+  const std::int64_t capital = add(equity, "Capital", "31", "equity", true);
+  const std::int64_t sales = add(income, "Sales", "41", "income", true);
+  const std::int64_t operating = add(expenses, "Operating Expenses", "51", "expense", true);
+  const std::int64_t staff = add(expenses, "Staff", "52", "expense", true);
+
+  const std::int64_t cash = add(cashAndBank, "Cash in Hand", "1101", "asset", false, 50'000'000);
+  std::vector<std::int64_t> banks;
+  for (const char* bank : {"Bank - HBL", "Bank - MCB", "Bank - UBL"}) {
+    banks.push_back(add(cashAndBank, bank, "11" + padded(static_cast<std::int64_t>(banks.size() + 2), 2), "asset",
+                        false, between(1'000'000, 90'000'000)));
+  }
+  add(capital, "Owner's Capital", "3101", "equity", false, -200'000'000);
+  add(loans, "Bank Loan", "2201", "liability", false, -50'000'000);
+  std::vector<std::int64_t> salesAccounts;
+  for (std::size_t b = 0; b < branchNames.size() && b < 99; ++b) {
+    salesAccounts.push_back(add(sales, "Sales - " + branchNames[b], "41" + padded(static_cast<std::int64_t>(b + 1), 2),
+                                "income", false));
+  }
+  // What is left: 60 % receivables, 25 % supplier payables, 15 % expenses
+  // (one of each at least).
+  const std::int64_t left = std::max<std::int64_t>(size.accounts - summary.accounts, 3);
+  const std::int64_t receivableCount = std::max<std::int64_t>(left * 60 / 100, 1);
+  const std::int64_t payableCount = std::max<std::int64_t>(left * 25 / 100, 1);
+  const std::int64_t expenseCount = std::max<std::int64_t>(left - receivableCount - payableCount, 1);
+  std::vector<std::int64_t> receivableAccounts, payableAccounts, expenseAccounts;
+  for (std::int64_t i = 0; i < receivableCount; ++i) {
+    const bool linked = static_cast<std::size_t>(i) < customers.size();
+    receivableAccounts.push_back(add(receivables, linked ? customerNames[i] : "Customer " + std::to_string(i + 1),
+                                     "12" + padded(i + 1, 5), "asset", false,
+                                     between(0, 3) == 0 ? between(0, 500'000) : 0,
+                                     linked ? std::optional<std::int64_t>(customers[i]) : std::nullopt));
+  }
+  for (std::int64_t i = 0; i < payableCount; ++i) {
+    payableAccounts.push_back(add(payables, std::string(kBrands[i % kBrands.size()]) + " Supplies " + std::to_string(i + 1),
+                                  "21" + padded(i + 1, 5), "liability", false, -between(0, 2'000'000)));
+  }
+  static constexpr std::array<const char*, 8> kExpenses = {"Rent", "Electricity", "Fuel", "Wages", "Repairs",
+                                                           "Telephone", "Packing", "Transport"};
+  for (std::int64_t i = 0; i < expenseCount; ++i) {
+    expenseAccounts.push_back(add(i % 2 ? staff : operating, std::string(kExpenses[i % kExpenses.size()]) + " " + std::to_string(i + 1),
+                                  (i % 2 ? "52" : "51") + padded(i + 1, 5), "expense", false));
+  }
+
+  auto voucher = db.prepare(
+      "INSERT INTO vouchers (uuid, branch_id, currency_id, exchange_rate, voucher_type, status, description,"
+      " voucher_date) VALUES (?1, 1, 1, 1, ?2, 'posted', ?3, ?4)");
+  auto line = db.prepare(
+      "INSERT INTO voucher_lines (voucher_id, account_id, debit_cents, credit_cents) VALUES (?1, ?2, ?3, ?4)");
+  const std::int64_t vouchers = size.voucherLines / 2;
+  const std::int64_t span = static_cast<std::int64_t>(size.daysOfHistory) * 86400;
+  const auto pickFrom = [&rng](const std::vector<std::int64_t>& list) { return list[rng() % list.size()]; };
+  for (std::int64_t v = 0; v < vouchers; ++v) {
+    // Oldest first, so ids grow with the dates as in a real book.
+    const std::string date = isoUtc(span - span * v / std::max<std::int64_t>(vouchers, 1), 0).substr(0, 10);
+    const int roll = static_cast<int>(between(1, 100));
+    const char* type = "journal";
+    const char* description = "Cash sales";
+    std::int64_t debit = cash, credit = pickFrom(salesAccounts);
+    std::int64_t amount = between(5'000, 2'500'000);
+    if (roll <= 30) {
+      type = "receipt";
+      description = "Quick receipt";
+      credit = pickFrom(receivableAccounts);
+    } else if (roll <= 55) {
+      type = "payment";
+      description = "Supplier payment";
+      debit = pickFrom(payableAccounts);
+      credit = cash;
+    } else if (roll <= 65) {
+      description = "Expenses paid";
+      debit = pickFrom(expenseAccounts);
+      credit = cash;
+      amount = between(1'000, 300'000);
+    } else if (roll <= 70) {
+      description = "Deposited in bank";
+      debit = pickFrom(banks);
+      credit = cash;
+    }
+    voucher.bindValues(uuid(rng), std::string(type), std::string(description), date);
+    voucher.run();
+    voucher.reset();
+    const std::int64_t id = db.lastInsertId();
+    line.bindValues(id, debit, amount, std::int64_t{0});
+    line.run();
+    line.reset();
+    line.bindValues(id, credit, std::int64_t{0}, amount);
+    line.run();
+    line.reset();
+    ++summary.vouchers;
+    summary.voucherLines += 2;
+  }
+}
+
 }  // namespace
 
 ShopSummary buildShop(db::Database& db, const ShopSize& size) {
@@ -74,6 +208,12 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
       size.daysOfHistory < 1 || size.suppliers < 0 || size.purchaseOrders < 0 || size.purchaseOrders >= 1'000'000 ||
       (size.purchaseOrders > 0 && size.suppliers < 1)) {
     throw std::invalid_argument("a demo shop needs at least one branch and four SKUs");
+  }
+  if (size.accounts != 0 && size.accounts < kMinAccounts) {
+    throw std::invalid_argument("a demo book needs no accounts or at least " + std::to_string(kMinAccounts));
+  }
+  if (size.voucherLines < 0 || (size.voucherLines > 0 && size.accounts == 0)) {
+    throw std::invalid_argument("voucher lines need a chart of accounts");
   }
   std::mt19937_64 rng(size.seed);
   const auto pick = [&rng](auto& list) -> const char* { return list[rng() % list.size()]; };
@@ -192,6 +332,7 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
 
   // Customers, filed under the branches in turn.
   std::vector<std::int64_t> customerIds;
+  std::vector<std::string> customerNames;
   {
     auto user = db.prepare("INSERT INTO users (name, username, email, phone, address_line1, branch_id, is_active, "
                            "is_synced) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, 0)");
@@ -200,7 +341,8 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
     for (int c = 1; c <= size.customers; ++c) {
       const std::int64_t branch = branchIds[c % branchIds.size()];
       const std::string phone = "03" + padded(100000000 + c, 9);
-      user.bindValues(std::string(pick(kFirstNames)) + " " + pick(kLastNames), "u_" + phone,
+      customerNames.push_back(std::string(pick(kFirstNames)) + " " + pick(kLastNames));
+      user.bindValues(customerNames.back(), "u_" + phone,
                       "c_" + phone + "@customers.invalid", phone,
                       "House " + std::to_string(c % 400 + 1) + ", " + kCities[c % kCities.size()], branch);
       user.run();
@@ -378,6 +520,15 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
       }
       ++summary.purchaseOrders;
     }
+  }
+
+  if (size.accounts > 0) {
+    std::vector<std::string> branchNames;
+    {
+      auto names = db.prepare("SELECT name FROM branches ORDER BY id");
+      while (names.step()) branchNames.push_back(names.getOptText(0).value_or("Branch"));
+    }
+    buildBook(db, size, rng, customerIds, customerNames, branchNames, summary);
   }
   tx.commit();
   return summary;

@@ -16,15 +16,20 @@ struct ShopSize {
   int customers = 20'000;
   int invoices = 100'000;
   int restocks = 1'200'000;  // receipts after the opening stock, so the ledger reaches about two million rows
-  int daysOfHistory = 730;   // invoices spread over this many days before today
   int suppliers = 25;          // supplier parties
   int purchaseOrders = 2'000;  // most received into stock, the newest still ordered
+  int daysOfHistory = 730;   // invoices and vouchers spread over this many days before today
+  int accounts = 5'000;      // the chart of accounts (0: no book; else at least kMinAccounts)
+  int voucherLines = 1'000'000;  // two-line vouchers, every one with a line on the cash account
   std::uint64_t seed = 20261215;
 };
+
+inline constexpr int kMinAccounts = 40;
 
 struct ShopSummary {
   std::int64_t products = 0, skus = 0, customers = 0, invoices = 0, invoiceLines = 0, ledgerRows = 0;
   std::int64_t purchaseOrders = 0, purchaseLines = 0, receivedOrders = 0;
+  std::int64_t accounts = 0, vouchers = 0, voucherLines = 0;
 };
 
 // Fills a freshly migrated pos.db in one transaction. Refuses a database that

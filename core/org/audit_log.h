@@ -22,6 +22,8 @@ inline constexpr const char* kPartyUpdated = "Party updated";
 inline constexpr const char* kPartyDeleted = "Party deleted";
 inline constexpr const char* kGroupSaved = "Group saved";
 inline constexpr const char* kGroupDeleted = "Group deleted";
+inline constexpr const char* kAccountCreated = "Account created";
+inline constexpr const char* kVoucherPosted = "Voucher posted";
 
 // Writes one row; `payload` is a small JSON object (the user's name and role
 // for the viewer, and whatever identifies the change). Returns the row id.

@@ -21,13 +21,17 @@
 // QuickCustomer = {name, email, phone, city, address}
 // NewCustomer = {id, name, email, phone, city, address_line1, role_type, branch_id}
 // KnownCustomer = {id, name, phone, address}
+// PartyCard = {id, name, job_title, is_active, mobile, phone, email, cnic, address_line1, city,
+//   account_id: id | null, balance: cents | null (the account's own balance)}
 // Refusals answer 400 with the text the dialogs show.
 #include "core/org/party_commands.h"
 
 #include <charconv>
 
 #include "core/org/company_service.h"
+#include "core/org/party_search.h"
 #include "db/database_service.h"
+#include "ipc/logged.h"
 #include "ipc/record.h"
 #include "ipc/router.h"
 #include "platform/store.h"
@@ -43,6 +47,8 @@ TV_RECORD(QuickCustomer, name, email, phone, city, address)
 TV_RECORD(NewCustomer, id, name, email, phone, city, address_line1, role_type, branch_id)
 TV_RECORD(KnownCustomer, id, name, phone, address)
 TV_RECORD(QuickCustomerResult, added, customer, existing)
+TV_RECORD(PartyCard, id, name, job_title, is_active, mobile, phone, email, cnic, address_line1, city, account_id,
+          balance)
 
 namespace {
 
@@ -112,6 +118,12 @@ void registerPartyCommands(ipc::Router& router, db::DatabaseService& databases, 
   router.add("parties.deleteGroup", [with](const Json& args) {
     const auto id = ipc::requiredArg<std::int64_t>(args, "id");
     return with([&](PartyService& s) { return Json(s.removeGroup(id)); });
+  });
+  router.add("parties.search", [&databases](const Json& args) {
+    const auto search = ipc::optionalArg<std::string>(args, "search");
+    const int limit = ipc::optionalArg<int>(args, "limit", kMaxPartyCards);
+    return ipc::logged("Search Error:",
+                       [&] { return ipc::toJsonList(searchParties(*databases.get(), search, limit)); });
   });
   router.add("parties.addCustomer", [with, stores](const Json& args) {
     const auto customer = ipc::recordArg<QuickCustomer>(args, "customer");

@@ -85,14 +85,15 @@ test.describe('start menu', () => {
         [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit'], ['Backups', '/login']],
       ],
       ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],
+      // The accounting book is behind the login.
       [
         'Accounts',
         [
-          ['Account Architect', '/chart-account'],
-          ['Voucher Entry', '/voucher-entry'],
-          ['Cash & Bank Entry', '/quick-payment'],
-          ['Reports', '/reports'],
-          ['Closing Balance', '/closing-balance'],
+          ['Account Architect', '/login'],
+          ['Voucher Entry', '/login'],
+          ['Cash & Bank Entry', '/login'],
+          ['Reports', '/login'],
+          ['Closing Balance', '/login'],
         ],
       ],
       [
@@ -119,8 +120,8 @@ test.describe('start menu', () => {
       ],
       // The point of sale and the invoice screens are behind the login.
       ['Invoicing', [['Point Of Sale', '/login'], ['Invoice History', '/login'], ['Running Services', '/login']]],
-      // The party directory is behind the login.
-      ['Users Management', [['Parties', '/login'], ['Users Records', '/user-search'], ['Sign-in Accounts', '/login']]],
+      // The party directory and the party search are behind the login.
+      ['Users Management', [['Parties', '/login'], ['Users Records', '/login'], ['Sign-in Accounts', '/login']]],
     ];
     await openProgram(page);
     for (const [entry, submenu] of tree) {
@@ -201,8 +202,9 @@ test.describe('quick buttons', () => {
 
   test('New Invoice, Payments / Receipts, Users and Refresh', async ({ page }) => {
     await openProgram(page);
+    // The cash desk asks for a login first.
     await page.getByRole('button', { name: 'Payments / Receipts' }).click();
-    await expect(page).toHaveURL(`${app.origin}/quick-payment`);
+    await expect(page).toHaveURL(`${app.origin}/login`);
     await page.goBack();
     // The party directory asks for a login first.
     await page.getByRole('button', { name: 'Users', exact: true }).click();

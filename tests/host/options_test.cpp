@@ -47,12 +47,15 @@ TEST(Options, ModesPortsAndDataFolder) {
 
 TEST(Options, DemoDataSizes) {
   const Options options =
-      parseOptions({"demo-data", "--branches=2", "--skus", "40", "--customers", "0", "--invoices", "7", "--restocks", "9"});
+      parseOptions({"demo-data", "--branches=2", "--skus", "40", "--customers", "0", "--invoices", "7", "--restocks", "9",
+                    "--accounts", "60", "--voucher-lines=1000"});
   EXPECT_EQ(options.demoBranches, 2);
   EXPECT_EQ(options.demoSkus, 40);
   EXPECT_EQ(options.demoCustomers, 0);
   EXPECT_EQ(options.demoInvoices, 7);
   EXPECT_EQ(options.demoRestocks, 9);
+  EXPECT_EQ(options.demoAccounts, 60);
+  EXPECT_EQ(options.demoVoucherLines, 1000);
 }
 
 TEST(Options, TheDemoOwnersPasswordAndTheLoginWhosePasswordIsReset) {
@@ -86,7 +89,10 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"serve"}, "unexpected argument serve"},
       {{"db-info", "--serve"}, "db-info cannot be combined with --serve"},
       {{"db-info", "--port", "1"}, "db-info cannot be combined with --port"},
-      {{"--skus", "10"}, "--branches, --skus, --customers, --invoices and --restocks belong to demo-data"},
+      {{"--skus", "10"},
+       "--branches, --skus, --customers, --invoices, --restocks, --accounts and --voucher-lines belong to demo-data"},
+      {{"--accounts", "10"},
+       "--branches, --skus, --customers, --invoices, --restocks, --accounts and --voucher-lines belong to demo-data"},
       {{"demo-data", "--skus", "3"}, "invalid --skus '3': expected a number from 4 to 1000000"},
       {{"demo-data", "--invoices", "many"}, "invalid --invoices 'many': expected a number from 0 to 1000000"},
       {{"demo-data", "--serve"}, "demo-data takes only --data-dir, the sizes and --password"},

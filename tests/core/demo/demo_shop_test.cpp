@@ -19,6 +19,8 @@ TEST(DemoShop, WritesAShopThatAddsUp) {
   size.restocks = 25;
   size.suppliers = 3;
   size.purchaseOrders = 20;
+  size.accounts = 60;
+  size.voucherLines = 400;
   const ShopSummary shop = buildShop(pos.db(), size);
   db::Database& db = pos.db();
 
@@ -72,6 +74,25 @@ TEST(DemoShop, WritesAShopThatAddsUp) {
                       "t.reference WHERE o.status = 'ordered'"),
             0);
   EXPECT_EQ(count(db, "PRAGMA foreign_key_check"), -1);  // no row: nothing dangles
+  // The book: the chart asked for, two-line vouchers that balance, each with
+  // a line on the cash account, customers' accounts linked to them.
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM accounts"), 60);
+  EXPECT_EQ(shop.accounts, 60);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM voucher_lines"), 400);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM vouchers"), 200);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM (SELECT voucher_id FROM voucher_lines GROUP BY voucher_id "
+                      "HAVING SUM(debit_cents) != SUM(credit_cents) OR SUM(debit_cents) <= 0)"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM voucher_lines l JOIN accounts a ON a.id = l.account_id "
+                      "WHERE a.name = 'Cash in Hand'"),
+            200);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM voucher_lines l JOIN accounts a ON a.id = l.account_id WHERE a.is_group = 1"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM accounts a JOIN users u ON u.id = a.user_id "
+                      "WHERE a.name = u.name AND a.account_relation_type = 'customer'"),
+            12);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM vouchers WHERE voucher_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'"),
+            0);
   // A second run never mixes made-up data into a shop.
   EXPECT_THROW(buildShop(db, size), std::runtime_error);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM invoices"), 60);

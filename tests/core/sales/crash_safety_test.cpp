@@ -102,6 +102,8 @@ TEST(CrashSafety, AKilledCounterLeavesOnlyWholeInvoices) {
     size.customers = 0;
     size.invoices = 0;
     size.restocks = 0;
+    size.accounts = 0;
+    size.voucherLines = 0;
     demo::buildShop(*databases.get(), size);
   }
 

@@ -1,5 +1,12 @@
+import type { ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
 import BackupsPage from '../admin/BackupsPage';
+import ChartAccount from '../accounting/chart/ChartAccount';
+import QuickPaymentEntry from '../accounting/desk/QuickPaymentEntry';
+import LedgerDetail from '../accounting/ledger/LedgerDetail';
+import AccountsClosingReport from '../accounting/reports/AccountsClosingReport';
+import Reports from '../accounting/reports/Reports';
+import VoucherEntry from '../accounting/voucher/VoucherEntry';
 import DatabaseAdmin from '../admin/DatabaseAdmin';
 import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
@@ -20,14 +27,20 @@ import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
 import AccountsPage from '../org/accounts/AccountsPage';
+import UserSearchPage from '../org/search/UserSearchPage';
+import ERPDashboardPro from '../shell/dashboard/ERPDashboardPro';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
 // Every screen of the table carries the status bar; the not-found text does not.
+// The book, the party search and the dashboard show the shop's money: they are
+// behind the login like the invoice screens.
 export function AppRoutes() {
+  const guarded = (screen: ReactElement) => <ProtectedRoute>{screen}</ProtectedRoute>;
   return (
     <Routes>
       <Route element={<DesktopLayout />}>
+        <Route path="/closing-balance" element={guarded(<AccountsClosingReport />)} />
         <Route
           path="/packages"
           element={
@@ -36,6 +49,8 @@ export function AppRoutes() {
             </ProtectedRoute>
           }
         />
+        <Route path="/user-search" element={guarded(<UserSearchPage />)} />
+        <Route path="/quick-payment" element={guarded(<QuickPaymentEntry />)} />
         <Route
           path="/processing-invoices"
           element={
@@ -44,6 +59,11 @@ export function AppRoutes() {
             </ProtectedRoute>
           }
         />
+        <Route path="/erp-dashboard" element={guarded(<ERPDashboardPro />)} />
+        <Route path="/ledger-detail/:id" element={guarded(<LedgerDetail />)} />
+        <Route path="/chart-account" element={guarded(<ChartAccount />)} />
+        <Route path="/voucher-entry" element={guarded(<VoucherEntry />)} />
+        <Route path="/reports" element={guarded(<Reports />)} />
         <Route
           path="/db"
           element={

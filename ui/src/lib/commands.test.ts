@@ -46,6 +46,19 @@ describe('readCommandNames', () => {
   // object when a name is missing or extra, so the parser is held to the same
   // set as the type that call() accepts.
   const everyCommand: Record<CommandName, true> = {
+    'accounting.addAccount': true,
+    'accounting.chart': true,
+    'accounting.closing': true,
+    'accounting.deskHistory': true,
+    'accounting.groups': true,
+    'accounting.ledger': true,
+    'accounting.parties': true,
+    'accounting.postDesk': true,
+    'accounting.postJournal': true,
+    'accounting.postingAccounts': true,
+    'accounting.trialBalance': true,
+    'dashboard.figures': true,
+    'parties.search': true,
     'accounts.add': true,
     'accounts.list': true,
     'accounts.resetPassword': true,

@@ -1057,6 +1057,184 @@ export interface BackupCopy {
   checkDetail: string;
 }
 
+// ---- the accounting book -----------------------------------------------------------
+
+// Money of the book is whole cents (integers); amounts typed on a screen go
+// as the text typed and become cents in the core by decimal rules.
+export type Cents = number;
+
+export type AccountType = 'asset' | 'liability' | 'equity' | 'income' | 'expense';
+
+// An account as the chart shows it. balance: its own; rollup: its own plus
+// every account under it (what a group shows).
+export interface ChartRow {
+  id: number;
+  parent_id: number | null;
+  code: string | null;
+  name: string;
+  type: string;
+  is_group: boolean;
+  user_id: number | null;
+  account_relation_type: string | null;
+  opening_balance_cents: Cents;
+  balance: Cents;
+  rollup: Cents;
+  child_count: number;
+  depth: number;
+  match: boolean; // a search: the account matches itself, not only a descendant
+}
+
+export interface GroupChoice {
+  id: number;
+  code: string | null;
+  name: string;
+  type: string;
+  depth: number;
+}
+
+export interface PostingAccount {
+  id: number;
+  code: string | null;
+  name: string;
+  type: string;
+}
+
+export interface PartyChoice {
+  id: number;
+  name: string;
+}
+
+export interface NewAccountInput {
+  parentId: number | null;
+  name: string;
+  code: string;
+  type: AccountType;
+  openingBalance: string;
+  isGroup: boolean;
+  userId: number | null;
+}
+
+export interface JournalLineInput {
+  accountId: number | null;
+  debit: string;
+  credit: string;
+}
+
+export interface JournalVoucherInput {
+  uuid?: string; // one per voucher: a retry of the same voucher is stored once
+  date: string; // YYYY-MM-DD
+  description: string;
+  lines: JournalLineInput[];
+}
+
+export type DeskMode = 'receipt' | 'payment';
+
+export interface DeskEntryInput {
+  uuid?: string;
+  mode: DeskMode;
+  date: string;
+  partyAccountId: number | null;
+  cashAccountId: number | null;
+  amount: string;
+  narration: string;
+}
+
+export interface Posted {
+  id: number;
+  uuid: string;
+  total: Cents;
+  repeated: boolean; // that voucher was posted before; nothing was written now
+  lines: { accountId: number; debit: Cents; credit: Cents }[];
+}
+
+export interface DeskRow {
+  id: number;
+  voucher_date: string;
+  description: string | null;
+  voucher_type: string;
+  dr_account: string | null;
+  cr_account: string | null;
+  total_cents: Cents;
+}
+
+export interface LedgerAccount {
+  id: number;
+  name: string;
+  code: string | null;
+  type: string;
+  is_group: boolean;
+  opening_balance_cents: Cents;
+}
+
+export interface LedgerRow {
+  id: number;
+  voucher_id: number;
+  date: string;
+  voucher_type: string;
+  description: string | null;
+  debit: Cents;
+  credit: Cents;
+  running: Cents; // the balance after this line
+}
+
+export interface LedgerPage {
+  account: LedgerAccount | null;
+  opening: Cents; // brought forward: the opening balance and every line before From
+  closing: Cents;
+  total: number; // lines in the range
+  rows: LedgerRow[];
+}
+
+export type ClosingFilter = 'all' | 'parties' | 'assets' | 'liabilities' | 'income' | 'expenses';
+
+export interface ClosingRow {
+  id: number;
+  code: string | null;
+  name: string;
+  type: string;
+  closing: Cents;
+}
+
+export interface TrialRow {
+  id: number;
+  code: string | null;
+  name: string;
+  type: string;
+  debit: Cents;
+  credit: Cents;
+}
+
+// ---- party search and the dashboard ------------------------------------------------
+
+// A party with one of its accounts (a party with two accounts has two cards).
+export interface PartyCard {
+  id: number;
+  name: string;
+  job_title: string | null;
+  mobile: string | null;
+  phone: string | null;
+  email: string | null;
+  cnic: string | null;
+  address_line1: string | null;
+  city: string | null;
+  is_active: boolean;
+  account_id: number | null;
+  balance: Cents | null; // that account's own balance
+}
+
+export interface DashboardFigures {
+  products: number;
+  skus: number;
+  invoices: number; // sales only: no quotations, drafts or held carts
+  totalSales: number;
+  receivable: number;
+  payableCents: Cents;
+  recovery: number; // 0..100
+  debtExposure: number;
+  liquidity: number;
+  stable: boolean;
+}
+
 // ---- the map -------------------------------------------------------------------
 
 interface SqlArgs {
@@ -1066,6 +1244,32 @@ interface SqlArgs {
 }
 
 export interface CommandMap {
+  'accounting.addAccount': { args: { account: NewAccountInput }; result: ChartRow };
+  'accounting.chart': {
+    args: { parentId?: number | null; search?: string; offset?: number; limit?: number };
+    result: Page<ChartRow>;
+  };
+  'accounting.closing': {
+    args: { filter?: ClosingFilter; offset?: number; limit?: number };
+    result: Page<ClosingRow> & { sum: Cents };
+  };
+  'accounting.deskHistory': { args: NoArgs; result: DeskRow[] };
+  'accounting.groups': { args: { search?: string; limit?: number }; result: GroupChoice[] };
+  'accounting.ledger': {
+    args: { accountId: number; from: string; to: string; offset?: number; limit?: number };
+    result: LedgerPage;
+  };
+  'accounting.parties': { args: { search?: string; limit?: number }; result: PartyChoice[] };
+  'accounting.postDesk': { args: { entry: DeskEntryInput }; result: Posted };
+  'accounting.postJournal': { args: { voucher: JournalVoucherInput }; result: Posted };
+  'accounting.postingAccounts': {
+    args: { search?: string; order?: 'code' | 'name'; cashOrBank?: boolean; limit?: number };
+    result: Page<PostingAccount>;
+  };
+  'accounting.trialBalance': {
+    args: { from: string; to: string; offset?: number; limit?: number };
+    result: Page<TrialRow> & { debit: Cents; credit: Cents };
+  };
   'accounts.add': { args: NewAccountArgs; result: Account };
   'accounts.list': { args: NoArgs; result: { accounts: Account[]; roles: string[] } };
   'accounts.resetPassword': { args: { login: string; password: string; confirm: string }; result: null };
@@ -1124,6 +1328,7 @@ export interface CommandMap {
   'company.logEverything': { args: NoArgs; result: TableDump[] };
   'company.save': { args: { company: Company; branches?: Branch[] | null }; result: null };
   'company.setActiveBranch': { args: { id: number | null }; result: null };
+  'dashboard.figures': { args: NoArgs; result: DashboardFigures };
   'dbtool.dump': { args: NoArgs; result: DbTableDump[] };
   'dbtool.rows': { args: { table: string }; result: DbRows };
   'dbtool.tables': { args: NoArgs; result: string[] };
@@ -1172,6 +1377,7 @@ export interface CommandMap {
     args: { branchId?: number | null; search?: string; limit?: number; offset?: number };
     result: Page<PartyRow>;
   };
+  'parties.search': { args: { search: string; limit?: number }; result: PartyCard[] };
   'parties.save': { args: { party: PartyInput; branchId?: number | null }; result: { id: number } };
   'parties.saveGroup': { args: { group: PartyGroup }; result: { id: number } };
   'pos.counts': { args: NoArgs; result: PosCounts };

@@ -71,3 +71,65 @@ export function formatMoney(value: number | null | undefined, grouped = true): s
   const whole = grouped ? integer.replace(/\B(?=(\d{3})+(?!\d))/g, ',') : integer;
   return `${negative ? '-' : ''}${whole}.${digits.slice(-2)}`;
 }
+
+// ---- whole cents (the book keeps its figures as integers) ----
+
+// The largest amount anyone types: beyond it a text is not an amount.
+const MAX_TYPED_CENTS = 100_000_000_000_000; // 1,000,000,000,000.00
+
+const AMOUNT = /^([+-])?(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d{1,6}))?$/;
+
+// Whole cents of a typed amount: times 100, rounded to the nearest cent with
+// halves upward ("1.005" is 101, "-0.125" is -12); null when the text is not
+// a number (or beyond the largest amount). Blanks around it are allowed.
+export function parseCents(text: string): number | null {
+  const match = AMOUNT.exec(text.trim());
+  if (!match) return null;
+  const [, sign, whole = '', fraction = '', exponentText] = match;
+  if (whole === '' && fraction === '') return null;
+  const negative = sign === '-';
+  const digits = (whole + fraction).replace(/^0+/, '');
+  if (digits === '') return 0;
+  // cents = digits x 10^shift
+  const shift = Number(exponentText ?? '0') - fraction.length + 2;
+  let kept: string;
+  let dropped = '';
+  if (shift >= 0) {
+    if (digits.length + shift > 18) return null;
+    kept = digits + '0'.repeat(shift);
+  } else {
+    const cut = digits.length + shift;
+    kept = cut > 0 ? digits.slice(0, cut) : '0';
+    dropped = cut > 0 ? digits.slice(cut) : '0'.repeat(-cut) + digits;
+    if (kept.length > 18) return null;
+  }
+  let magnitude = Number(kept);
+  if (dropped !== '') {
+    const above = dropped[0] > '5' || (dropped[0] === '5' && /[1-9]/.test(dropped.slice(1)));
+    const half = dropped[0] === '5' && !above;
+    if (above || (half && !negative)) magnitude += 1;
+  }
+  if (magnitude > MAX_TYPED_CENTS) return null;
+  return negative && magnitude !== 0 ? -magnitude : 0 + magnitude;
+}
+
+// Whole cents written as formatMoney writes amounts: 123456 -> "1,234.56".
+// Exact: the digits are cut from the integer, never divided as a float.
+export function formatCents(cents: number, grouped = true): string {
+  const whole = Number.isFinite(cents) ? Math.trunc(cents) : 0;
+  const negative = whole < 0;
+  const digits = String(Math.abs(whole)).padStart(3, '0');
+  const integer = digits.slice(0, -2);
+  const text = grouped ? integer.replace(/\B(?=(\d{3})+(?!\d))/g, ',') : integer;
+  return `${negative ? '-' : ''}${text}.${digits.slice(-2)}`;
+}
+
+// A currency amount the core rounded to the cent (sales figures).
+export function formatAmount(amount: number): string {
+  return formatMoney(amount);
+}
+
+// "Rs 1,234.56" and the like: the prefix as each screen writes it.
+export function rupees(cents: number, prefix = 'Rs '): string {
+  return `${prefix}${formatCents(cents)}`;
+}

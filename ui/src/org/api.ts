@@ -13,6 +13,7 @@ import {
   type QuickCustomerResult,
   type Organisation,
   type Page,
+  type PartyCard,
   type PartyGroup,
   type PartyInput,
   type PartyRow,
@@ -152,4 +153,10 @@ export async function writeStoredRoles(roles: readonly Role[]): Promise<void> {
   // A role is plain JSON: texts, numbers, flags and a list of texts.
   await call('store.set', { path: ROLES_STORE, key: ROLES_KEY, value: roles as unknown as JsonValue });
   await call('store.save', { path: ROLES_STORE });
+}
+
+// Parties whose contact fields hold the text, each with its linked accounts'
+// balances (one card per account).
+export function searchParties(search: string): Promise<PartyCard[]> {
+  return call('parties.search', { search });
 }

@@ -1,0 +1,68 @@
+import { describe, expect, it } from 'vitest';
+import { buildClosingHtml, buildLedgerHtml } from './reportDocument';
+
+const account = { id: 7, name: 'Cash <main>', code: '1001', type: 'asset', is_group: false, opening_balance_cents: 0 };
+const line = (id: number, debit: number, credit: number, running: number, description: string | null = 'Sale') => ({
+  id,
+  voucher_id: id,
+  date: '2026-01-0' + id,
+  voucher_type: 'journal',
+  description,
+  debit,
+  credit,
+  running,
+});
+
+describe('the printed ledger', () => {
+  const html = buildLedgerHtml(
+    {
+      account,
+      from: '2026-01-01',
+      to: '2026-01-31',
+      opening: 100000,
+      closing: 115000,
+      rows: [line(1, 20000, 0, 120000), line(2, 0, 5000, 115000, '<b>refund</b> & "fee"')],
+    },
+    '/assets/report.css',
+  );
+
+  it('repeats its heading row on every page and links its own style sheet', () => {
+    expect(html).toMatch(/<thead><tr><th>DATE<\/th><th>TYPE<\/th><th>DESCRIPTION<\/th>.*BALANCE<\/th><\/tr><\/thead>/);
+    expect(html).toContain('<link rel="stylesheet" href="/assets/report.css">');
+    // Nothing the frame's policy would refuse.
+    expect(html).not.toMatch(/<script|<style|style=/);
+  });
+
+  it('writes the figures of the screen', () => {
+    expect(html).toContain('Opening Balance / Brought Forward');
+    expect(html).toContain('<td class="rp-num rp-strong">1,000.00</td>');
+    expect(html).toContain('<td class="rp-num">200.00</td><td class="rp-num">-</td><td class="rp-num rp-strong">1,200.00</td>');
+    expect(html).toContain('<div class="rp-closing rp-num">1,150.00</div>');
+  });
+
+  it('escapes what the book holds', () => {
+    expect(html).toContain('Cash &lt;main&gt;');
+    expect(html).toContain('&lt;b&gt;refund&lt;/b&gt; &amp; &quot;fee&quot;');
+    expect(html).not.toContain('<b>refund</b>');
+  });
+
+  it('says when the range has no lines', () => {
+    const empty = buildLedgerHtml({ account: null, from: 'a', to: 'b', opening: 0, closing: 0, rows: [] }, 'x.css');
+    expect(empty).toContain('Account Ledger');
+    expect(empty).toContain('No voucher details found.');
+  });
+});
+
+describe('the printed closing balances', () => {
+  it('lists every row with its total under a repeated heading', () => {
+    const html = buildClosingHtml(
+      { reportDate: '3/7/2026', sum: -50, rows: [{ id: 1, code: '1', name: 'Cash', type: 'asset', closing: 150 }, { id: 2, code: null, name: 'Loan', type: 'liability', closing: -200 }] },
+      'x.css',
+    );
+    expect(html).toContain('<thead><tr><th>CODE</th><th>ACCOUNT NAME</th><th>TYPE</th>');
+    expect(html).toContain('<td>1</td><td>Cash</td><td>asset</td><td class="rp-num">1.50</td>');
+    expect(html).toContain('<td></td><td>Loan</td><td>liability</td><td class="rp-num">-2.00</td>');
+    expect(html).toContain('<td class="rp-num">-0.50</td>');
+    expect(html).toContain('Report Date: 3/7/2026');
+  });
+});

@@ -1,6 +1,7 @@
 #pragma once
 // Decimal numbers as people type and read them: strict parsing of typed text,
 // amounts without binary noise, money written to the cent.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,15 @@ double cleanDecimal(double value);
 // a cent (1 - 0.175 is stored as 0.82499999...) does not decide a half cent,
 // and a figure that rounds to nothing is "0.00", never "-0.00".
 std::string toFixed2(double value);
+
+// Whole cents of a figure: the cent of the decimal amount it stands for,
+// decided as toFixed2 decides it (halves away from zero, binary noise far
+// below a cent ignored). For figures within kMaxAmount; nullopt for NaN,
+// infinities and anything past that bound.
+std::optional<std::int64_t> toCents(double value);
+
+// The amount of whole cents as a figure (the double nearest the decimal).
+double fromCents(std::int64_t cents);
 
 // The shortest text of a cleaned decimal, for messages ("6", "2.5").
 std::string decimalText(double value);

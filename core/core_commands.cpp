@@ -11,6 +11,7 @@
 #include "core/org/auth_service.h"
 #include "core/org/company_commands.h"
 #include "core/org/party_commands.h"
+#include "core/rentals/rental_commands.h"
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
@@ -83,6 +84,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   sales::registerInvoiceCommands(router, context.databases);
   sales::registerPosCommands(router, context.databases);
   sales::registerPackageCommands(router, context.databases);
+  rentals::registerRentalCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
 }
 

@@ -94,6 +94,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.demoInvoices = parseCount(arg, value(), 0, 1'000'000);
     } else if (arg == "--restocks") {
       options.demoRestocks = parseCount(arg, value(), 0, 10'000'000);
+    } else if (arg == "--assets") {
+      options.demoAssets = parseCount(arg, value(), 0, 100'000);
+    } else if (arg == "--deals") {
+      options.demoDeals = parseCount(arg, value(), 0, 10'000'000);
     } else if (arg.rfind("-", 0) == 0) {
       throw OptionsError("unknown option " + arg);
     } else {
@@ -101,8 +105,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
   }
   const bool sized = options.demoBranches || options.demoSkus || options.demoCustomers || options.demoInvoices ||
-                     options.demoRestocks;
-  if (sized && !demoData) throw OptionsError("--branches, --skus, --customers, --invoices and --restocks belong to demo-data");
+                     options.demoRestocks || options.demoAssets || options.demoDeals;
+  if (sized && !demoData) {
+    throw OptionsError("--branches, --skus, --customers, --invoices, --restocks, --assets and --deals belong to demo-data");
+  }
   if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
   if (resetPassword) {
     if (demoData || dbInfo || listCommands || serve || options.port) {
@@ -135,9 +141,11 @@ std::string usageText(int defaultPort) {
          "  tradevane db-info [--data-dir DIR]             list the migrations applied to pos.db\n"
          "  tradevane commands                             list the commands the pages may call\n"
          "  tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N]\n"
-         "                    [--restocks N]               fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
+         "                    [--restocks N] [--assets N] [--deals N]\n"
+         "                                                 fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
          "                                                 100000 SKUs, 20000 customers, 100000 invoices, 1200000\n"
-         "                                                 receipts: about two million ledger rows)\n"
+         "                                                 receipts: about two million ledger rows, 1000 rental\n"
+         "                                                 assets and 100000 hire deals)\n"
          "                    [--password P]               with an owner account signing in with P (else a\n"
          "                                                 generated password, printed once)\n"
          "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"

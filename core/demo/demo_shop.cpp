@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -65,11 +66,159 @@ std::string isoUtc(std::int64_t secondsAgo, int millis) {
 
 double cents(double amount) { return std::round(cleanDecimal(amount) * 100) / 100; }
 
+// The rental fleet and its deals, oldest first. Each asset is hired out again
+// only once it is back, so nothing is double-booked; a hire that would run
+// past now is still out: its deal is open and its asset rented. Moments are
+// stored as the rental service stores them (UTC).
+void buildFleet(db::Database& db, const ShopSize& size, const std::vector<std::int64_t>& customerIds,
+                std::mt19937_64& rng, ShopSummary& summary) {
+  if (size.assets == 0) return;
+  const auto between = [&rng](int low, int high) { return low + static_cast<int>(rng() % (high - low + 1)); };
+  static constexpr std::array<const char*, 8> kMachines = {"Excavator", "Generator", "Crane", "Forklift",
+                                                           "Concrete Mixer", "Compressor", "Scaffold Set", "Roller"};
+  static constexpr std::array<const char*, 8> kVehicles = {"Toyota Hilux", "Suzuki Bolan", "Honda Civic",
+                                                           "Toyota Corolla", "Hino Truck", "Suzuki Cultus",
+                                                           "Toyota Hiace", "Isuzu D-Max"};
+  static constexpr std::array<const char*, 6> kGadgets = {"Drone", "Projector", "Laser Level", "Drill Kit",
+                                                          "Sound System", "Camera Kit"};
+  static constexpr std::array<const char*, 4> kPlates = {"LEA", "LHR", "KHI", "ISB"};
+  struct FleetAsset {
+    std::int64_t id;
+    double hourly, daily, monthly, costHourly, costDaily, costMonthly, meter;
+    std::int64_t freeFrom;  // seconds since 1970: back from its last hire
+  };
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t span = static_cast<std::int64_t>(size.daysOfHistory) * 86400;
+  std::vector<FleetAsset> fleet;
+  fleet.reserve(size.assets);
+  {
+    auto insert = db.prepare(
+        "INSERT INTO rental_assets (category, name, reg_number, brand, model, color, engine_no, chassis_no, identifier,"
+        " rate_hourly, rate_daily, rate_monthly, cost_hourly, cost_daily, cost_monthly, security_deposit,"
+        " current_meter, status) VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,"
+        " 'available')");
+    for (int a = 1; a <= size.assets; ++a) {
+      const int kind = a % 5;  // two vehicles, two machines, one gadget in five
+      const std::string category = kind < 2 ? "vehicle" : kind < 4 ? "machine" : "gadget";
+      const std::string base = category == "vehicle" ? kVehicles[rng() % kVehicles.size()]
+                               : category == "machine" ? kMachines[rng() % kMachines.size()]
+                                                       : kGadgets[rng() % kGadgets.size()];
+      const std::string reg = category == "vehicle"
+                                  ? std::string(kPlates[rng() % kPlates.size()]) + "-" + padded(between(100, 9999), 4)
+                                  : "";
+      const double hourly = between(2, 60) * 50.0;
+      const double daily = hourly * between(6, 9);
+      const double monthly = daily * between(20, 26);
+      // A third are owned by a supplier, paid a cost per basis.
+      const bool hired = between(1, 3) == 1;
+      const FleetAsset asset{0,
+                             hourly,
+                             daily,
+                             monthly,
+                             hired ? cents(hourly * 0.6) : 0.0,
+                             hired ? cents(daily * 0.6) : 0.0,
+                             hired ? cents(monthly * 0.6) : 0.0,
+                             static_cast<double>(between(0, 90000)),
+                             now - span};
+      insert.bindValues(category, base + " " + std::to_string(a), reg, std::string(kBrands[rng() % kBrands.size()]),
+                        std::to_string(between(2012, 2025)), category == "vehicle" ? "E" + padded(a, 7) : "",
+                        category == "vehicle" ? "C" + padded(a, 9) : "", "RA-" + padded(a, 6), hourly, daily, monthly,
+                        asset.costHourly, asset.costDaily, asset.costMonthly, daily * 5, asset.meter);
+      insert.run();
+      insert.reset();
+      FleetAsset stored = asset;
+      stored.id = db.lastInsertId();
+      fleet.push_back(stored);
+    }
+    summary.assets = size.assets;
+  }
+  if (customerIds.empty() || size.deals == 0) return;
+
+  auto deal = db.prepare(
+      "INSERT INTO rental_deals (deal_name, deal_date, client_id, guarantor_id, witness_id, total_amount,"
+      " supplier_cost, status) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0, 'open')");
+  auto item = db.prepare(
+      "INSERT INTO rental_deal_items (deal_id, asset_id, rent_basis, price_at_time, qty, meter_out, meter_in, time_out,"
+      " time_in, checkout_date, checkout_time, checkin_date, checkin_time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+      " ?10, ?11, ?12, ?13)");
+  auto close = db.prepare("UPDATE rental_deals SET total_amount = ?1, supplier_cost = ?2, status = ?3 WHERE id = ?4");
+  auto rented = db.prepare("UPDATE rental_assets SET status = 'rented', current_meter = ?1 WHERE id = ?2");
+  auto meter = db.prepare("UPDATE rental_assets SET current_meter = ?1 WHERE id = ?2");
+  static constexpr std::array<const char*, 8> kJobs = {"Site Work", "Wedding", "Road Project", "Shoot",
+                                                       "Warehouse Move", "Event", "Construction", "Survey"};
+  const auto stamp = [](std::int64_t at) { return isoUtc(static_cast<std::int64_t>(std::time(nullptr)) - at, 0); };
+  for (int d = 0; d < size.deals; ++d) {
+    const std::int64_t start = now - span + span * d / size.deals + between(0, 3599);
+    const int wanted = between(1, 100) <= 80 ? 1 : between(2, 3);
+    std::vector<std::size_t> picked;
+    for (int tries = 0; tries < 8 * wanted && static_cast<int>(picked.size()) < wanted; ++tries) {
+      const std::size_t a = rng() % fleet.size();
+      if (fleet[a].freeFrom > start || std::find(picked.begin(), picked.end(), a) != picked.end()) continue;
+      picked.push_back(a);
+    }
+    if (picked.empty()) continue;
+    const std::string when = stamp(start);
+    const std::int64_t client = customerIds[rng() % customerIds.size()];
+    const db::Value guarantor = between(1, 2) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
+    const db::Value witness = between(1, 3) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
+    deal.bindValues(std::string(kJobs[rng() % kJobs.size()]), when, client, guarantor, witness);
+    deal.run();
+    deal.reset();
+    const std::int64_t dealId = db.lastInsertId();
+    ++summary.deals;
+    double total = 0, cost = 0;
+    bool open = false;
+    for (std::size_t a : picked) {
+      FleetAsset& asset = fleet[a];
+      const int roll = between(1, 100);
+      const char* basis = roll <= 25 ? "hour" : roll <= 95 ? "day" : "month";
+      const std::int64_t unit = roll <= 25 ? 3600 : roll <= 95 ? 86400 : 30 * 86400;
+      const int units = roll <= 25 ? between(2, 10) : roll <= 95 ? between(1, 6) : between(1, 2);
+      const double rate = roll <= 25 ? asset.hourly : roll <= 95 ? asset.daily : asset.monthly;
+      const double unitCost = roll <= 25 ? asset.costHourly : roll <= 95 ? asset.costDaily : asset.costMonthly;
+      const std::int64_t back = start + unit * units - between(0, 1800);
+      const double meterOut = asset.meter;
+      const std::string out = stamp(start);
+      const bool stillOut = back > now;
+      if (stillOut) {
+        item.bindValues(dealId, asset.id, basis, rate, 1.0, meterOut, nullptr, out, nullptr, out.substr(0, 10),
+                        out.substr(11, 5), nullptr, nullptr);
+        asset.freeFrom = std::numeric_limits<std::int64_t>::max();
+        open = true;
+        rented.bindValues(meterOut, asset.id);
+        rented.run();
+        rented.reset();
+      } else {
+        const double meterIn = meterOut + between(5, 400);
+        const std::string in = stamp(back);
+        item.bindValues(dealId, asset.id, basis, rate, static_cast<double>(units), meterOut, meterIn, out, in,
+                        out.substr(0, 10), out.substr(11, 5), in.substr(0, 10), in.substr(11, 5));
+        asset.meter = meterIn;
+        asset.freeFrom = back + between(0, 86400);
+        total += rate * units;
+        cost += (unitCost > 0 ? unitCost : cents(rate * 0.7)) * units;
+        meter.bindValues(meterIn, asset.id);
+        meter.run();
+        meter.reset();
+      }
+      item.run();
+      item.reset();
+      ++summary.dealItems;
+    }
+    // A deal with an item still out stays open; its figures are counted to
+    // now by the rental service.
+    close.bindValues(cents(total), cents(cost), std::string(open ? "open" : "closed"), dealId);
+    close.run();
+    close.reset();
+    if (open) ++summary.openDeals;
+  }
+}
+
 }  // namespace
 
 ShopSummary buildShop(db::Database& db, const ShopSize& size) {
   if (size.branches < 1 || size.skus < 4 || size.customers < 0 || size.invoices < 0 || size.restocks < 0 ||
-      size.daysOfHistory < 1) {
+      size.assets < 0 || size.deals < 0 || size.daysOfHistory < 1) {
     throw std::invalid_argument("a demo shop needs at least one branch and four SKUs");
   }
   std::mt19937_64 rng(size.seed);
@@ -271,6 +420,8 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
     }
     summary.invoices = size.invoices;
   }
+
+  buildFleet(db, size, customerIds, rng, summary);
   tx.commit();
   return summary;
 }

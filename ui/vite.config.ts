@@ -3,9 +3,9 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
 // The pages are compiled into the program, so the build keeps the file set
-// small and fixed: one script, one style sheet, the receipt's own style sheet
-// (its print frame links it) and the three icon fonts under /assets/, nothing
-// inlined and no code splitting.
+// small and fixed: one script, one style sheet, the style sheets of the
+// receipt and the rental agreement (their print frames link them) and the
+// three icon fonts under /assets/, nothing inlined and no code splitting.
 export default defineConfig({
   plugins: [react()],
   build: {

@@ -17,6 +17,9 @@ import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
 import AccountsPage from '../org/accounts/AccountsPage';
+import RentalAssetsManagement from '../rentals/RentalAssetsManagement';
+import RentalDeal from '../rentals/RentalDeal';
+import RentalReports from '../rentals/RentalReports';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -38,6 +41,33 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <ProcessingInvoices />
+            </ProtectedRoute>
+          }
+        />
+        {['/rental-reports', '/rental-reports/:userId'].map((path) => (
+          <Route
+            key={path}
+            path={path}
+            element={
+              <ProtectedRoute>
+                <RentalReports />
+              </ProtectedRoute>
+            }
+          />
+        ))}
+        <Route
+          path="/rental-deal"
+          element={
+            <ProtectedRoute>
+              <RentalDeal />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/rental-assets"
+          element={
+            <ProtectedRoute>
+              <RentalAssetsManagement />
             </ProtectedRoute>
           }
         />

@@ -1,14 +1,14 @@
 import JsBarcode from 'jsbarcode';
 import type { InvoiceFigures } from '../../lib/commands';
+import { printInFrame } from '../../lib/printFrame';
 import { loadAppInfo } from '../../shell/appInfo';
 import { roundCent } from '../figures';
 import receiptStylesheet from './receipt.css?url';
 
 // The 80 mm receipt: one self-contained document printed through an
-// off-screen frame. The pages run under a Content-Security-Policy without
-// 'unsafe-inline', and a frame written from here inherits it, so the document
-// carries no script, no <style> element and no style attribute: its look comes
-// from a stylesheet of our own origin and the barcode is plain SVG shapes.
+// off-screen frame (lib/printFrame.ts): no script, no <style> element and no
+// style attribute; its look comes from a stylesheet of our own origin and the
+// barcode is plain SVG shapes.
 
 export interface ReceiptLine {
   name: string;
@@ -227,77 +227,19 @@ export function buildReceiptHtml(input: ReceiptInput, maker: ReceiptMaker, optio
   );
 }
 
-// Tells the desktop window which paper the next print wants, so its print
-// dialog opens on the 80 mm roll; browsers have no such channel and rely on
-// the stylesheet's @page rule.
-interface WebKitBridge {
-  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
-}
-
-function askForReceiptPaper(): void {
-  try {
-    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage('receipt-80mm');
-  } catch (error) {
-    console.error('Print paper hint failed:', error);
-  }
-}
-
-const PRINT_DELAY_MS = 200;
-const REMOVE_DELAY_MS = 500;
-const LOAD_LIMIT_MS = 5000;
-
-// Prints through an off-screen frame: written, printed 200 ms after it has
-// loaded, removed 500 ms after the print call returns. A failure is logged;
-// the sale it belongs to is already stored either way.
+// Prints through an off-screen frame 80 mm wide, on the 80 mm roll.
 export async function printReceipt(input: ReceiptInput): Promise<void> {
-  let frame: HTMLIFrameElement | null = null;
-  // Printing focuses the frame; the scanner's next keys belong where the
-  // cashier is when the dialog opens (the product search, which the counter
-  // focuses again right after a sale), so focus goes back there afterwards.
-  let before: HTMLElement | null = null;
+  let html: string;
   try {
     const info = await loadAppInfo();
-    const html = buildReceiptHtml(
+    html = buildReceiptHtml(
       input,
       { credit: info.makerCredit ?? '', web: info.makerWeb ?? '', phone: info.makerPhone ?? '' },
       { stylesheet: new URL(receiptStylesheet, document.baseURI).href },
     );
-    const created = document.createElement('iframe');
-    frame = created;
-    created.setAttribute('aria-hidden', 'true');
-    created.tabIndex = -1;
-    // Off-screen but laid out: a frame with no size or display:none prints blank.
-    Object.assign(created.style, { position: 'fixed', left: '-10000px', top: '0', width: '80mm', height: '200mm', border: '0' });
-    document.body.appendChild(created);
-    const doc = created.contentDocument;
-    const view = created.contentWindow;
-    if (!doc || !view) throw new Error('the print frame has no document');
-    doc.open();
-    doc.write(html);
-    doc.close();
-    // The written document has loaded once its stylesheet has; listening only
-    // now skips the frame's first, empty load. A load that never comes does
-    // not keep the frame forever.
-    if (doc.readyState !== 'complete') {
-      await new Promise<void>((resolve) => {
-        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
-        created.addEventListener('load', () => {
-          clearTimeout(timer);
-          resolve();
-        }, { once: true });
-      });
-    }
-    await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
-    askForReceiptPaper();
-    before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    view.focus();
-    view.print();
-    await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
   } catch (error) {
     console.error('Receipt print failed:', error);
-  } finally {
-    const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
-    frame?.remove();
-    if (hadFocus && before?.isConnected) before.focus();
+    return;
   }
+  await printInFrame(html, { paper: 'receipt-80mm', width: '80mm', height: '200mm', failure: 'Receipt print failed:' });
 }

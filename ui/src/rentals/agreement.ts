@@ -131,7 +131,8 @@ export function buildAgreementHtml({ deal, company, branch }: AgreementInput, st
   );
 }
 
-// Prints the agreement on A4 once its document has loaded and drawn.
+// Prints the agreement on A4 once its document has loaded and drawn. The
+// frame is as wide as the page between its 12 mm margins.
 export async function printAgreement(input: AgreementInput): Promise<void> {
   let html: string;
   try {
@@ -140,5 +141,5 @@ export async function printAgreement(input: AgreementInput): Promise<void> {
     console.error('Agreement print failed:', error);
     return;
   }
-  await printInFrame(html, { paper: 'a4-portrait', width: '210mm', height: '297mm', failure: 'Agreement print failed:' });
+  await printInFrame(html, { paper: 'a4-portrait', width: '186mm', height: '273mm', failure: 'Agreement print failed:' });
 }

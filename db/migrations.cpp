@@ -253,9 +253,9 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_invoice_items_profit "
          "ON invoice_items(invoice_id, product_id, attributes, total, quantity, cost_price);\n"
          // Rentals: a deal's items, the deal an asset is out on (the double
-         // booking check), the fleet by name, the report's client, date and
-         // status filters, and the parties a deal names (a party search, and
-         // the records that keep a party from being deleted).
+         // booking check), the fleet by name, the report's client, date,
+         // status and reference filters, and the parties a deal names (a
+         // party search, and the records that keep a party from being deleted).
          "CREATE INDEX IF NOT EXISTS idx_rental_items_deal ON rental_deal_items(deal_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_rental_items_asset ON rental_deal_items(asset_id, checkin_date, time_in);\n"
          "CREATE INDEX IF NOT EXISTS idx_rental_assets_name ON rental_assets(is_active, name);\n"
@@ -264,6 +264,7 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_rental_deals_guarantor ON rental_deals(guarantor_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_rental_deals_witness ON rental_deals(witness_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_rental_deals_date ON rental_deals(deal_date);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_name ON rental_deals(deal_name);\n"
          "CREATE INDEX IF NOT EXISTS idx_rental_deals_status ON rental_deals(status);\n";
 }
 

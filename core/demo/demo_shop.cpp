@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -120,9 +121,17 @@ void buildFleet(db::Database& db, const ShopSize& size, const std::vector<std::i
                              hired ? cents(monthly * 0.6) : 0.0,
                              static_cast<double>(between(0, 90000)),
                              now - span};
+      // Appended, not "E" + ...: GCC 12 warns falsely on that form.
+      std::string engine, chassis, serial = "RA-";
+      if (category == "vehicle") {
+        engine = "E";
+        engine += padded(a, 7);
+        chassis = "C";
+        chassis += padded(a, 9);
+      }
+      serial += padded(a, 6);
       insert.bindValues(category, base + " " + std::to_string(a), reg, std::string(kBrands[rng() % kBrands.size()]),
-                        std::to_string(between(2012, 2025)), category == "vehicle" ? "E" + padded(a, 7) : "",
-                        category == "vehicle" ? "C" + padded(a, 9) : "", "RA-" + padded(a, 6), hourly, daily, monthly,
+                        std::to_string(between(2012, 2025)), engine, chassis, serial, hourly, daily, monthly,
                         asset.costHourly, asset.costDaily, asset.costMonthly, daily * 5, asset.meter);
       insert.run();
       insert.reset();
@@ -134,83 +143,97 @@ void buildFleet(db::Database& db, const ShopSize& size, const std::vector<std::i
   }
   if (customerIds.empty() || size.deals == 0) return;
 
+  // A deal is written once with its final figures, after its items are
+  // decided; the assets get their last reading and status at the end.
   auto deal = db.prepare(
       "INSERT INTO rental_deals (deal_name, deal_date, client_id, guarantor_id, witness_id, total_amount,"
-      " supplier_cost, status) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0, 'open')");
+      " supplier_cost, status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   auto item = db.prepare(
       "INSERT INTO rental_deal_items (deal_id, asset_id, rent_basis, price_at_time, qty, meter_out, meter_in, time_out,"
       " time_in, checkout_date, checkout_time, checkin_date, checkin_time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
       " ?10, ?11, ?12, ?13)");
-  auto close = db.prepare("UPDATE rental_deals SET total_amount = ?1, supplier_cost = ?2, status = ?3 WHERE id = ?4");
-  auto rented = db.prepare("UPDATE rental_assets SET status = 'rented', current_meter = ?1 WHERE id = ?2");
-  auto meter = db.prepare("UPDATE rental_assets SET current_meter = ?1 WHERE id = ?2");
   static constexpr std::array<const char*, 8> kJobs = {"Site Work", "Wedding", "Road Project", "Shoot",
                                                        "Warehouse Move", "Event", "Construction", "Survey"};
   const auto stamp = [](std::int64_t at) { return isoUtc(static_cast<std::int64_t>(std::time(nullptr)) - at, 0); };
+  struct Hire {
+    std::size_t asset;
+    const char* basis;
+    double rate;
+    int units;
+    double meterOut;
+    std::optional<double> meterIn;
+    std::int64_t back;
+  };
   for (int d = 0; d < size.deals; ++d) {
     const std::int64_t start = now - span + span * d / size.deals + between(0, 3599);
     const int wanted = between(1, 100) <= 80 ? 1 : between(2, 3);
+    // Free assets from a random place in the fleet on: a hire never
+    // overlaps the asset's last one.
     std::vector<std::size_t> picked;
-    for (int tries = 0; tries < 8 * wanted && static_cast<int>(picked.size()) < wanted; ++tries) {
-      const std::size_t a = rng() % fleet.size();
-      if (fleet[a].freeFrom > start || std::find(picked.begin(), picked.end(), a) != picked.end()) continue;
-      picked.push_back(a);
+    const std::size_t first = rng() % fleet.size();
+    for (std::size_t n = 0; n < fleet.size() && static_cast<int>(picked.size()) < wanted; ++n) {
+      const std::size_t a = (first + n) % fleet.size();
+      if (fleet[a].freeFrom <= start && std::find(picked.begin(), picked.end(), a) == picked.end()) picked.push_back(a);
     }
-    if (picked.empty()) continue;
-    const std::string when = stamp(start);
-    const std::int64_t client = customerIds[rng() % customerIds.size()];
-    const db::Value guarantor = between(1, 2) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
-    const db::Value witness = between(1, 3) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
-    deal.bindValues(std::string(kJobs[rng() % kJobs.size()]), when, client, guarantor, witness);
-    deal.run();
-    deal.reset();
-    const std::int64_t dealId = db.lastInsertId();
-    ++summary.deals;
+    if (picked.empty()) continue;  // the whole fleet is out
+    std::vector<Hire> hires;
     double total = 0, cost = 0;
     bool open = false;
     for (std::size_t a : picked) {
       FleetAsset& asset = fleet[a];
       const int roll = between(1, 100);
-      const char* basis = roll <= 25 ? "hour" : roll <= 95 ? "day" : "month";
-      const std::int64_t unit = roll <= 25 ? 3600 : roll <= 95 ? 86400 : 30 * 86400;
-      const int units = roll <= 25 ? between(2, 10) : roll <= 95 ? between(1, 6) : between(1, 2);
-      const double rate = roll <= 25 ? asset.hourly : roll <= 95 ? asset.daily : asset.monthly;
-      const double unitCost = roll <= 25 ? asset.costHourly : roll <= 95 ? asset.costDaily : asset.costMonthly;
-      const std::int64_t back = start + unit * units - between(0, 1800);
-      const double meterOut = asset.meter;
-      const std::string out = stamp(start);
-      const bool stillOut = back > now;
-      if (stillOut) {
-        item.bindValues(dealId, asset.id, basis, rate, 1.0, meterOut, nullptr, out, nullptr, out.substr(0, 10),
-                        out.substr(11, 5), nullptr, nullptr);
+      const std::int64_t unit = roll <= 30 ? 3600 : roll <= 98 ? 86400 : 30 * 86400;
+      const int units = roll <= 30 ? between(2, 10) : roll <= 98 ? between(1, 4) : 1;
+      const double rate = roll <= 30 ? asset.hourly : roll <= 98 ? asset.daily : asset.monthly;
+      const double unitCost = roll <= 30 ? asset.costHourly : roll <= 98 ? asset.costDaily : asset.costMonthly;
+      Hire hire{a, roll <= 30 ? "hour" : roll <= 98 ? "day" : "month", rate, units, asset.meter, std::nullopt,
+                start + unit * units - between(0, 1800)};
+      if (hire.back > now) {
+        // Still out: the deal is open and its figures are counted to now by
+        // the rental service.
         asset.freeFrom = std::numeric_limits<std::int64_t>::max();
         open = true;
-        rented.bindValues(meterOut, asset.id);
-        rented.run();
-        rented.reset();
       } else {
-        const double meterIn = meterOut + between(5, 400);
-        const std::string in = stamp(back);
-        item.bindValues(dealId, asset.id, basis, rate, static_cast<double>(units), meterOut, meterIn, out, in,
-                        out.substr(0, 10), out.substr(11, 5), in.substr(0, 10), in.substr(11, 5));
-        asset.meter = meterIn;
-        asset.freeFrom = back + between(0, 86400);
+        hire.meterIn = asset.meter + between(5, 400);
+        asset.meter = *hire.meterIn;
+        asset.freeFrom = hire.back + between(0, 43200);
         total += rate * units;
         cost += (unitCost > 0 ? unitCost : cents(rate * 0.7)) * units;
-        meter.bindValues(meterIn, asset.id);
-        meter.run();
-        meter.reset();
+      }
+      hires.push_back(hire);
+    }
+    const std::int64_t client = customerIds[rng() % customerIds.size()];
+    const db::Value guarantor = between(1, 2) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
+    const db::Value witness = between(1, 3) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
+    const std::string out = stamp(start);
+    deal.bindValues(std::string(kJobs[rng() % kJobs.size()]), out, client, guarantor, witness, cents(total), cents(cost),
+                    std::string(open ? "open" : "closed"));
+    deal.run();
+    deal.reset();
+    const std::int64_t dealId = db.lastInsertId();
+    ++summary.deals;
+    if (open) ++summary.openDeals;
+    for (const Hire& hire : hires) {
+      if (hire.meterIn) {
+        const std::string in = stamp(hire.back);
+        item.bindValues(dealId, fleet[hire.asset].id, hire.basis, hire.rate, static_cast<double>(hire.units),
+                        hire.meterOut, *hire.meterIn, out, in, out.substr(0, 10), out.substr(11, 5), in.substr(0, 10),
+                        in.substr(11, 5));
+      } else {
+        item.bindValues(dealId, fleet[hire.asset].id, hire.basis, hire.rate, 1.0, hire.meterOut, nullptr, out, nullptr,
+                        out.substr(0, 10), out.substr(11, 5), nullptr, nullptr);
       }
       item.run();
       item.reset();
       ++summary.dealItems;
     }
-    // A deal with an item still out stays open; its figures are counted to
-    // now by the rental service.
-    close.bindValues(cents(total), cents(cost), std::string(open ? "open" : "closed"), dealId);
-    close.run();
-    close.reset();
-    if (open) ++summary.openDeals;
+  }
+  auto asset = db.prepare("UPDATE rental_assets SET status = ?1, current_meter = ?2 WHERE id = ?3");
+  for (const FleetAsset& a : fleet) {
+    const bool out = a.freeFrom == std::numeric_limits<std::int64_t>::max();
+    asset.bindValues(std::string(out ? "rented" : "available"), a.meter, a.id);
+    asset.run();
+    asset.reset();
   }
 }
 

@@ -82,6 +82,7 @@ constexpr const char* kItemColumns =
     " COALESCE(a.current_meter, 0), COALESCE(a.is_active, 0), COALESCE(a.cost_hourly, 0), COALESCE(a.cost_daily, 0),"
     " COALESCE(a.cost_monthly, 0)"
     " FROM rental_deal_items i LEFT JOIN rental_assets a ON a.id = i.asset_id";
+constexpr int kItemColumnCount = 23;
 
 // A moment of an item: the UTC stamp this program writes, else the local
 // date and clock time that items of earlier versions carry alone.
@@ -95,28 +96,33 @@ std::optional<Moment> itemMoment(const db::Statement& st, int stamp, int date, i
   return std::nullopt;
 }
 
-StoredItem readItem(const db::Statement& st) {
+// An item read from the columns of kItemColumns starting at `b`.
+StoredItem readItemAt(const db::Statement& st, int b) {
   StoredItem item;
-  item.id = st.getInt(0);
-  item.dealId = st.getOptInt(1).value_or(0);
-  item.assetId = st.getOptInt(2).value_or(0);
-  item.basisText = st.getText(3);
+  item.id = st.getInt(b);
+  item.dealId = st.getOptInt(b + 1).value_or(0);
+  item.assetId = st.getOptInt(b + 2).value_or(0);
+  item.basisText = st.getText(b + 3);
   item.basis = basisOf(item.basisText);
-  item.rateCents = centsOf(st.getDouble(4));
-  item.qty = std::max<std::int64_t>(1, std::llround(st.getDouble(5)));
-  item.meterOut = st.getOptDouble(6);
-  item.meterIn = st.getOptDouble(7);
-  item.out = itemMoment(st, 8, 9, 10);
-  item.returned = !st.isNull(11) || !st.isNull(12);
-  item.in = itemMoment(st, 11, 12, 13);
-  item.assetName = st.getText(14);
-  item.reg = st.getText(15);
-  item.brand = st.getText(16);
-  item.identifier = st.getOptText(17);
-  item.currentMeter = st.getDouble(18);
-  if (st.getInt(19) == 1) item.costs = BasisCosts{centsOf(st.getDouble(20)), centsOf(st.getDouble(21)), centsOf(st.getDouble(22))};
+  item.rateCents = centsOf(st.getDouble(b + 4));
+  item.qty = std::max<std::int64_t>(1, std::llround(st.getDouble(b + 5)));
+  item.meterOut = st.getOptDouble(b + 6);
+  item.meterIn = st.getOptDouble(b + 7);
+  item.out = itemMoment(st, b + 8, b + 9, b + 10);
+  item.returned = !st.isNull(b + 11) || !st.isNull(b + 12);
+  item.in = itemMoment(st, b + 11, b + 12, b + 13);
+  item.assetName = st.getText(b + 14);
+  item.reg = st.getText(b + 15);
+  item.brand = st.getText(b + 16);
+  item.identifier = st.getOptText(b + 17);
+  item.currentMeter = st.getDouble(b + 18);
+  if (st.getInt(b + 19) == 1) {
+    item.costs = BasisCosts{centsOf(st.getDouble(b + 20)), centsOf(st.getDouble(b + 21)), centsOf(st.getDouble(b + 22))};
+  }
   return item;
 }
+
+StoredItem readItem(const db::Statement& st) { return readItemAt(st, 0); }
 
 // What an item bills: back or on a deal that is no longer open, its stored
 // quantity; out on an open deal, the units from its check-out to `now`. An
@@ -375,7 +381,13 @@ std::string dealNameOf(const std::string& typed) {
 
 // ---- lists -------------------------------------------------------------------------
 
+// The matching deals as conditions over `rental_deals d`, with their values
+// bound. A search is a set of deal ids gathered first (`with` defines it as
+// `s`) from indexes: the parties whose name, username or ID number matches,
+// the deals naming them, the deals of the matching assets, and the deals
+// whose reference matches; the other filters then narrow it.
 struct Conditions {
+  std::string with;
   std::string where = " WHERE 1";
   std::vector<db::Value> values;
   bool searched = false;
@@ -385,6 +397,11 @@ struct Conditions {
     std::string marker = "?";
     marker += std::to_string(values.size());
     return marker;
+  }
+  // `with` opens a statement; `more` are further common tables of its own.
+  std::string prefix(const std::string& more = "") const {
+    if (with.empty()) return more.empty() ? "" : "WITH " + more + " ";
+    return "WITH " + with + (more.empty() ? "" : ", " + more) + " ";
   }
 };
 
@@ -397,6 +414,31 @@ std::string localDayBound(const OptText& day, bool end, const char* what) {
 
 Conditions conditionsOf(const DealFilter& filter) {
   Conditions c;
+  if (given(filter.search)) {
+    c.searched = true;
+    const std::string search = text::trim(*filter.search);
+    const std::string p = c.bound(containsPattern(search));
+    const std::string like = " LIKE " + p + " ESCAPE '\\'";
+    // A machine matches the deal's own assets only.
+    std::string ids = "SELECT id FROM rental_deals WHERE deal_name" + like +
+                      " UNION SELECT id FROM rental_deals WHERE client_id IN sp"
+                      " UNION SELECT id FROM rental_deals WHERE guarantor_id IN sp"
+                      " UNION SELECT id FROM rental_deals WHERE witness_id IN sp"
+                      " UNION SELECT i.deal_id FROM rental_deal_items i WHERE i.asset_id IN (SELECT id FROM"
+                      " rental_assets WHERE name" + like + " OR reg_number" + like + " OR brand" + like +
+                      " OR identifier" + like + ")";
+    // "12" or "#12": the deal's number too.
+    std::string digits = search;
+    if (!digits.empty() && digits.front() == '#') digits.erase(0, 1);
+    if (!digits.empty() && digits.size() < 16 && std::all_of(digits.begin(), digits.end(), [](char ch) {
+          return ch >= '0' && ch <= '9';
+        })) {
+      ids += " UNION SELECT " + c.bound(static_cast<std::int64_t>(std::stoll(digits)));
+    }
+    c.with = "sp AS MATERIALIZED (SELECT id FROM users WHERE name" + like + " OR username" + like + " OR cnic" +
+             like + "), s AS MATERIALIZED (" + ids + ")";
+    c.where += " AND d.id IN s";
+  }
   if (filter.clientId) c.where += " AND d.client_id = " + c.bound(*filter.clientId);
   // Local days become UTC bounds on the stored moment; a date-only deal date
   // of an earlier version compares as that day's start in UTC.
@@ -411,29 +453,6 @@ Conditions conditionsOf(const DealFilter& filter) {
     } else if (status != "all") {
       refuse("Status must be open, closed or cancelled.");
     }
-  }
-  if (given(filter.search)) {
-    c.searched = true;
-    const std::string search = text::trim(*filter.search);
-    const std::string p = c.bound(containsPattern(search));
-    const std::string parties = "(SELECT id FROM users WHERE name LIKE " + p + " ESCAPE '\\' OR username LIKE " + p +
-                                " ESCAPE '\\' OR cnic LIKE " + p + " ESCAPE '\\')";
-    // A machine matches the deal's own assets only.
-    const std::string machines = "(SELECT i.deal_id FROM rental_deal_items i WHERE i.asset_id IN (SELECT id FROM"
-                                 " rental_assets WHERE name LIKE " + p + " ESCAPE '\\' OR reg_number LIKE " + p +
-                                 " ESCAPE '\\' OR brand LIKE " + p + " ESCAPE '\\' OR identifier LIKE " + p +
-                                 " ESCAPE '\\'))";
-    std::string any = "d.deal_name LIKE " + p + " ESCAPE '\\' OR d.client_id IN " + parties +
-                      " OR d.guarantor_id IN " + parties + " OR d.witness_id IN " + parties + " OR d.id IN " + machines;
-    // "12" or "#12": the deal's number too.
-    std::string digits = search;
-    if (!digits.empty() && digits.front() == '#') digits.erase(0, 1);
-    if (!digits.empty() && digits.size() < 16 && std::all_of(digits.begin(), digits.end(), [](char ch) {
-          return ch >= '0' && ch <= '9';
-        })) {
-      any += " OR d.id = " + c.bound(static_cast<std::int64_t>(std::stoll(digits)));
-    }
-    c.where += " AND (" + any + ")";
   }
   return c;
 }
@@ -816,30 +835,28 @@ Page<DealRow> RentalService::deals(const DealFilter& filter) {
   const std::string from = " FROM rental_deals d LEFT JOIN users u ON u.id = d.client_id";
   auto hold = db_.hold();
   Page<DealRow> out;
-  if (!c.searched) {
-    auto count = db_.prepare("SELECT COUNT(*) FROM rental_deals d" + c.where);
+  const auto countAll = [&] {
+    auto count = db_.prepare(c.prefix() + "SELECT COUNT(*) FROM rental_deals d" + c.where);
     count.bindAll(c.values);
     count.step();
-    out.total = count.getInt(0);
+    return count.getInt(0);
+  };
+  if (!c.searched) {
+    out.total = countAll();
     auto rows = db_.prepare(std::string("SELECT ") + kRowColumns + from + c.where + " ORDER BY d.id DESC" + window);
     rows.bindAll(c.values);
     while (rows.step()) out.rows.push_back(readRow(rows, 0));
   } else {
     // A search runs once: its matches give both the count and the page.
-    auto rows = db_.prepare("WITH m AS MATERIALIZED (SELECT d.id FROM rental_deals d" + c.where +
-                            ") SELECT (SELECT COUNT(*) FROM m), " + kRowColumns + from +
+    auto rows = db_.prepare(c.prefix("m AS MATERIALIZED (SELECT d.id FROM rental_deals d" + c.where + ")") +
+                            "SELECT (SELECT COUNT(*) FROM m), " + kRowColumns + from +
                             " WHERE d.id IN (SELECT id FROM m ORDER BY id DESC" + window + ") ORDER BY d.id DESC");
     rows.bindAll(c.values);
     while (rows.step()) {
       out.total = rows.getInt(0);
       out.rows.push_back(readRow(rows, 1));
     }
-    if (out.rows.empty() && filter.page > 0) {
-      auto count = db_.prepare("SELECT COUNT(*) FROM rental_deals d" + c.where);
-      count.bindAll(c.values);
-      count.step();
-      out.total = count.getInt(0);
-    }
+    if (out.rows.empty() && filter.page > 0) out.total = countAll();
   }
   completeRows(db_, out.rows, now_);
   return out;
@@ -848,31 +865,36 @@ Page<DealRow> RentalService::deals(const DealFilter& filter) {
 DealSummary RentalService::summary(const DealFilter& filter) {
   const Conditions c = conditionsOf(filter);
   auto hold = db_.hold();
+  // One statement: the matching deals are found once; closed deals give
+  // what they billed (cancelled ones count no money), and the items of the
+  // open ones follow as rows, to be billed to now by the same bill as their
+  // rows. The first row carries the count and the closed sums.
+  const std::string itemColumns = std::string(kItemColumns).substr(std::string("SELECT ").size());
+  const std::string columns = itemColumns.substr(0, itemColumns.find(" FROM "));
+  const std::string tables = itemColumns.substr(itemColumns.find(" FROM "));
+  std::string padding;  // the first row is as wide as an item row
+  for (int i = 4; i < 1 + kItemColumnCount; ++i) padding += ", NULL";
+  auto st = db_.prepare(
+      c.prefix("m AS MATERIALIZED (SELECT d.id, d.status, d.total_amount, d.supplier_cost FROM rental_deals d" +
+               c.where + ")") +
+      "SELECT 0, COUNT(*), TOTAL(CASE WHEN m.status IN ('open', 'cancelled') OR m.status IS NULL THEN 0"
+      " ELSE m.total_amount END), TOTAL(CASE WHEN m.status IN ('open', 'cancelled') OR m.status IS NULL THEN 0"
+      " ELSE m.supplier_cost END)" + padding +
+      " FROM m UNION ALL SELECT 1, " + columns + tables +
+      " WHERE i.deal_id IN (SELECT id FROM m WHERE m.status = 'open' OR m.status IS NULL)");
+  st.bindAll(c.values);
   DealSummary out;
-  // Closed deals: what they billed. Cancelled deals count no money.
-  {
-    auto st = db_.prepare(
-        "SELECT COUNT(*), TOTAL(CASE WHEN d.status IN ('open', 'cancelled') OR d.status IS NULL THEN 0"
-        " ELSE d.total_amount END), TOTAL(CASE WHEN d.status IN ('open', 'cancelled') OR d.status IS NULL THEN 0"
-        " ELSE d.supplier_cost END) FROM rental_deals d" +
-        c.where);
-    st.bindAll(c.values);
-    st.step();
-    out.count = st.getInt(0);
-    out.revenue = st.getDouble(1);
-    out.cost = st.getDouble(2);
-  }
-  std::int64_t revenue = centsOf(out.revenue), cost = centsOf(out.cost);
-  // Open deals: their items counted to now, by the same bill as their rows.
-  {
-    auto st = db_.prepare(std::string(kItemColumns) + " WHERE i.deal_id IN (SELECT d.id FROM rental_deals d" +
-                          c.where + " AND " + kOpen + ")");
-    st.bindAll(c.values);
-    while (st.step()) {
-      const ItemBill bill = billOf(readItem(st), true, now_);
-      revenue += bill.amountCents;
-      cost += bill.costCents;
+  std::int64_t revenue = 0, cost = 0;
+  while (st.step()) {
+    if (st.getInt(0) == 0) {
+      out.count = st.getInt(1);
+      revenue += centsOf(st.getDouble(2));
+      cost += centsOf(st.getDouble(3));
+      continue;
     }
+    const ItemBill bill = billOf(readItemAt(st, 1), true, now_);
+    revenue += bill.amountCents;
+    cost += bill.costCents;
   }
   out.revenue = money(revenue);
   out.cost = money(cost);

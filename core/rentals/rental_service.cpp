@@ -875,8 +875,10 @@ DealSummary RentalService::summary(const DealFilter& filter) {
   std::string padding;  // the first row is as wide as an item row
   for (int i = 4; i < 1 + kItemColumnCount; ++i) padding += ", NULL";
   auto st = db_.prepare(
-      c.prefix("m AS MATERIALIZED (SELECT d.id, d.status, d.total_amount, d.supplier_cost FROM rental_deals d" +
-               c.where + ")") +
+      // Without a search the filters are cheap to apply twice, and the open
+      // deals are found by their status index.
+      c.prefix(std::string("m AS ") + (c.searched ? "MATERIALIZED" : "NOT MATERIALIZED") +
+               " (SELECT d.id, d.status, d.total_amount, d.supplier_cost FROM rental_deals d" + c.where + ")") +
       "SELECT 0, COUNT(*), TOTAL(CASE WHEN m.status IN ('open', 'cancelled') OR m.status IS NULL THEN 0"
       " ELSE m.total_amount END), TOTAL(CASE WHEN m.status IN ('open', 'cancelled') OR m.status IS NULL THEN 0"
       " ELSE m.supplier_cost END)" + padding +

@@ -916,7 +916,8 @@ ReturnResult RentalService::returnItems(const ReturnRequest& request, bool write
     }
   }
 
-  db::Transaction tx(db_);
+  // A preview only reads: it takes no write lock.
+  db::Transaction tx(db_, write ? db::Transaction::Mode::Immediate : db::Transaction::Mode::Deferred);
   const auto deal = storedDeal(db_, request.deal_id);
   if (!deal) dealNotFound(request.deal_id);
   if (deal->status != "open") conflict("Only an open deal can be returned; this one is " + deal->status + ".");

@@ -61,6 +61,22 @@ std::string toFixed2(double value) {
   return value < 0 && !zero ? "-" + result : result;
 }
 
+std::optional<std::int64_t> toCents(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > kMaxAmount) return std::nullopt;
+  const std::string fixed = toFixed2(value);
+  const bool negative = fixed.front() == '-';
+  std::int64_t cents = 0;
+  for (char ch : fixed) {
+    if (isDigit(ch)) cents = cents * 10 + (ch - '0');
+  }
+  return negative ? -cents : cents;
+}
+
+double fromCents(std::int64_t cents) {
+  // cents / 100 in one division: the double nearest the decimal amount.
+  return static_cast<double>(cents) / 100.0;
+}
+
 std::optional<double> parseDecimal(std::string_view text) {
   const std::string trimmed = text::trim(text);
   text = trimmed;

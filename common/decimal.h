@@ -37,6 +37,15 @@ double cleanDecimal(double value);
 // and a figure that rounds to nothing is "0.00", never "-0.00".
 std::string toFixed2(double value);
 
+// Whole cents of a figure: the cent of the decimal amount it stands for,
+// decided as toFixed2 decides it (halves away from zero, binary noise far
+// below a cent ignored). For figures within kMaxAmount; nullopt for NaN,
+// infinities and anything past that bound.
+std::optional<std::int64_t> toCents(double value);
+
+// The amount of whole cents as a figure (the double nearest the decimal).
+double fromCents(std::int64_t cents);
+
 // The shortest text of a cleaned decimal, for messages ("6", "2.5").
 std::string decimalText(double value);
 

@@ -15,6 +15,7 @@
 #include "core/org/party_commands.h"
 #include "core/org/role_store.h"
 #include "core/purchasing/purchase_commands.h"
+#include "core/rentals/rental_commands.h"
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
@@ -102,6 +103,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   });
   accounting::registerAccountingCommands(router, context.databases);
   shell::registerDashboardCommands(router, context.databases);
+  rentals::registerRentalCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
   if (context.backups) admin::registerBackupCommands(router, *context.backups);
 }

@@ -273,7 +273,21 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_vouchers_date ON vouchers(voucher_date);\n"
          "CREATE INDEX IF NOT EXISTS idx_vouchers_type ON vouchers(voucher_type);\n"
          // The dashboard counts the distinct names of the products.
-         "CREATE INDEX IF NOT EXISTS idx_products_name ON products(name);\n";
+         "CREATE INDEX IF NOT EXISTS idx_products_name ON products(name);\n"
+         // Rentals: a deal's items, the deal an asset is out on (the double
+         // booking check), the fleet by name, the report's client, date,
+         // status and reference filters, and the parties a deal names (a
+         // party search, and the records that keep a party from being deleted).
+         "CREATE INDEX IF NOT EXISTS idx_rental_items_deal ON rental_deal_items(deal_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_items_asset ON rental_deal_items(asset_id, checkin_date, time_in);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_assets_name ON rental_assets(is_active, name);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_assets_supplier ON rental_assets(supplier_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_client ON rental_deals(client_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_guarantor ON rental_deals(guarantor_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_witness ON rental_deals(witness_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_date ON rental_deals(deal_date);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_name ON rental_deals(deal_name);\n"
+         "CREATE INDEX IF NOT EXISTS idx_rental_deals_status ON rental_deals(status);\n";
 }
 
 }  // namespace tradevane::db

@@ -97,17 +97,22 @@ int buildDemoShop(db::DatabaseService& databases, platform::StoreService& stores
   if (options.demoAccounts) size.accounts = *options.demoAccounts;
   if (options.demoVoucherLines) size.voucherLines = *options.demoVoucherLines;
   if (options.demoAccounts == 0 && !options.demoVoucherLines) size.voucherLines = 0;  // no book asked for
+  if (options.demoAssets) size.assets = *options.demoAssets;
+  if (options.demoDeals) size.deals = *options.demoDeals;
   const auto started = std::chrono::steady_clock::now();
   const auto shop = tradevane::demo::buildShop(*databases.get(db::kPosDb), size);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("demo shop written in %.1f s: %lld products, %lld SKUs, %lld customers, %lld invoices with %lld lines, "
-              "%lld purchase orders (%lld received), %lld ledger rows, %lld accounts, %lld vouchers with %lld lines\n",
+              "%lld purchase orders (%lld received), %lld ledger rows, %lld accounts, %lld vouchers with %lld lines, "
+              "%lld rental assets, %lld hire deals (%lld open) with %lld items\n",
               seconds, static_cast<long long>(shop.products), static_cast<long long>(shop.skus),
               static_cast<long long>(shop.customers), static_cast<long long>(shop.invoices),
               static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.purchaseOrders),
               static_cast<long long>(shop.receivedOrders), static_cast<long long>(shop.ledgerRows),
               static_cast<long long>(shop.accounts), static_cast<long long>(shop.vouchers),
-              static_cast<long long>(shop.voucherLines));
+              static_cast<long long>(shop.voucherLines), static_cast<long long>(shop.assets),
+              static_cast<long long>(shop.deals), static_cast<long long>(shop.openDeals),
+              static_cast<long long>(shop.dealItems));
 
   if (accounts.find(kDemoOwner)) {
     accounts.resetPassword(kDemoOwner, password, password);

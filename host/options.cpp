@@ -105,6 +105,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       options.demoAccounts = parseCount(arg, value(), 0, 100'000);
     } else if (arg == "--voucher-lines") {
       options.demoVoucherLines = parseCount(arg, value(), 0, 20'000'000);
+    } else if (arg == "--assets") {
+      options.demoAssets = parseCount(arg, value(), 0, 100'000);
+    } else if (arg == "--deals") {
+      options.demoDeals = parseCount(arg, value(), 0, 10'000'000);
     } else if (arg.rfind("-", 0) == 0) {
       throw OptionsError("unknown option " + arg);
     } else {
@@ -112,9 +116,12 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
   }
   const bool sized = options.demoBranches || options.demoSkus || options.demoCustomers || options.demoInvoices ||
-                     options.demoRestocks || options.demoAccounts || options.demoVoucherLines;
+                     options.demoRestocks || options.demoAccounts || options.demoVoucherLines || options.demoAssets ||
+                     options.demoDeals;
   if (sized && !demoData) {
-    throw OptionsError("--branches, --skus, --customers, --invoices, --restocks, --accounts and --voucher-lines belong to demo-data");
+    throw OptionsError(
+        "--branches, --skus, --customers, --invoices, --restocks, --accounts, --voucher-lines, --assets and --deals "
+        "belong to demo-data");
   }
   if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
   if (restore) {
@@ -153,11 +160,12 @@ std::string usageText(int defaultPort) {
          "  tradevane db-info [--data-dir DIR]             list the migrations applied to pos.db\n"
          "  tradevane commands                             list the commands the pages may call\n"
          "  tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N]\n"
-         "                    [--restocks N] [--accounts N] [--voucher-lines N]\n"
+         "                    [--restocks N] [--accounts N] [--voucher-lines N] [--assets N] [--deals N]\n"
          "                                                 fill a new pos.db with a made-up shop (defaults: 5 branches,\n"
          "                                                 100000 SKUs, 20000 customers, 100000 invoices, 1200000\n"
          "                                                 receipts: about two million ledger rows; a book of 5000\n"
-         "                                                 accounts and 1000000 voucher lines, 0 accounts: none)\n"
+         "                                                 accounts and 1000000 voucher lines, 0 accounts: none;\n"
+         "                                                 1000 rental assets and 100000 hire deals)\n"
          "                    [--password P]               with an owner account signing in with P (else a\n"
          "                                                 generated password, printed once)\n"
          "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"

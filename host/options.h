@@ -5,7 +5,7 @@
 //   tradevane db-info [--data-dir DIR]               list the applied migrations of pos.db
 //   tradevane commands                               list the registered commands, one a line
 //   tradevane demo-data [--data-dir DIR] [--branches N] [--skus N] [--customers N] [--invoices N] [--restocks N]
-//                       [--accounts N] [--voucher-lines N]
+//                       [--accounts N] [--voucher-lines N] [--assets N] [--deals N]
 //                                                    fill a new pos.db with a made-up shop
 //                    [--password P]                  and its owner's sign-in account
 //   tradevane reset-password <login> [--data-dir DIR] set a sign-in account's password (asked twice)
@@ -31,7 +31,7 @@ struct Options {
   std::optional<std::filesystem::path> dataDir;
   // demo-data: the size of the shop (unset: the generator's defaults).
   std::optional<int> demoBranches, demoSkus, demoCustomers, demoInvoices, demoRestocks, demoAccounts,
-      demoVoucherLines;
+      demoVoucherLines, demoAssets, demoDeals;
   // demo-data: the owner's password (unset: a generated one, printed once).
   std::optional<std::string> demoPassword;
   // reset-password: whose.

@@ -84,8 +84,8 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 // The page names the paper of its next print just before calling
-// window.print(): a receipt goes to an 80 mm roll, while labels and reports
-// keep the printer's own paper.
+// window.print(): a receipt goes to an 80 mm roll and the rental agreement to
+// A4 portrait, while labels and reports keep the printer's own paper.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -113,14 +113,29 @@ GtkPageSetup* receiptPageSetup() {
   return setup;
 }
 
+// A4 portrait with the agreement's 12 mm margins: the window's print path
+// lays the page out on this setup, whatever the printer's usual paper is.
+GtkPageSetup* a4PageSetup() {
+  GtkPaperSize* paper = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_top_margin(setup, 12, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, 12, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, 12, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, 12, GTK_UNIT_MM);
+  gtk_paper_size_free(paper);
+  return setup;
+}
+
 // window.print() from the page or one of its frames: the system print dialog,
 // on the paper the page asked for. The dialog is modal and the page waits for
 // it; cancelling prints nothing and changes nothing.
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const std::string paper = std::exchange(state->printPaper, std::string());
-  if (paper == "receipt-80mm") {
-    GtkPageSetup* setup = receiptPageSetup();
+  if (paper == "receipt-80mm" || paper == "a4-portrait") {
+    GtkPageSetup* setup = paper == "receipt-80mm" ? receiptPageSetup() : a4PageSetup();
     webkit_print_operation_set_page_setup(operation, setup);
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));

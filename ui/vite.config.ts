@@ -4,9 +4,9 @@ import react from '@vitejs/plugin-react';
 
 // The pages are compiled into the program, so the build keeps the file set
 // small and fixed: one script, one style sheet, the style sheets of the
-// printed documents (the receipt's and the A4 reports', linked by their print
-// frames) and the three icon fonts under /assets/, nothing inlined and no
-// code splitting.
+// printed documents (the receipt's, the A4 reports' and the rental
+// agreement's, linked by their print frames) and the three icon fonts under
+// /assets/, nothing inlined and no code splitting.
 export default defineConfig({
   plugins: [react()],
   build: {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -201,12 +202,182 @@ void buildBook(db::Database& db, const ShopSize& size, std::mt19937_64& rng, con
   }
 }
 
+// The rental fleet and its deals, oldest first. Each asset is hired out again
+// only once it is back, so nothing is double-booked; a hire that would run
+// past now is still out: its deal is open and its asset rented. Moments are
+// stored as the rental service stores them (UTC).
+void buildFleet(db::Database& db, const ShopSize& size, const std::vector<std::int64_t>& customerIds,
+                std::mt19937_64& rng, ShopSummary& summary) {
+  if (size.assets == 0) return;
+  const auto between = [&rng](int low, int high) { return low + static_cast<int>(rng() % (high - low + 1)); };
+  static constexpr std::array<const char*, 8> kMachines = {"Excavator", "Generator", "Crane", "Forklift",
+                                                           "Concrete Mixer", "Compressor", "Scaffold Set", "Roller"};
+  static constexpr std::array<const char*, 8> kVehicles = {"Toyota Hilux", "Suzuki Bolan", "Honda Civic",
+                                                           "Toyota Corolla", "Hino Truck", "Suzuki Cultus",
+                                                           "Toyota Hiace", "Isuzu D-Max"};
+  static constexpr std::array<const char*, 6> kGadgets = {"Drone", "Projector", "Laser Level", "Drill Kit",
+                                                          "Sound System", "Camera Kit"};
+  static constexpr std::array<const char*, 4> kPlates = {"LEA", "LHR", "KHI", "ISB"};
+  struct FleetAsset {
+    std::int64_t id;
+    double hourly, daily, monthly, costHourly, costDaily, costMonthly, meter;
+    std::int64_t freeFrom;  // seconds since 1970: back from its last hire
+  };
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t span = static_cast<std::int64_t>(size.daysOfHistory) * 86400;
+  std::vector<FleetAsset> fleet;
+  fleet.reserve(size.assets);
+  {
+    auto insert = db.prepare(
+        "INSERT INTO rental_assets (category, name, reg_number, brand, model, color, engine_no, chassis_no, identifier,"
+        " rate_hourly, rate_daily, rate_monthly, cost_hourly, cost_daily, cost_monthly, security_deposit,"
+        " current_meter, status) VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,"
+        " 'available')");
+    for (int a = 1; a <= size.assets; ++a) {
+      const int kind = a % 5;  // two vehicles, two machines, one gadget in five
+      const std::string category = kind < 2 ? "vehicle" : kind < 4 ? "machine" : "gadget";
+      const std::string base = category == "vehicle" ? kVehicles[rng() % kVehicles.size()]
+                               : category == "machine" ? kMachines[rng() % kMachines.size()]
+                                                       : kGadgets[rng() % kGadgets.size()];
+      const std::string reg = category == "vehicle"
+                                  ? std::string(kPlates[rng() % kPlates.size()]) + "-" + padded(between(100, 9999), 4)
+                                  : "";
+      const double hourly = between(2, 60) * 50.0;
+      const double daily = hourly * between(6, 9);
+      const double monthly = daily * between(20, 26);
+      // A third are owned by a supplier, paid a cost per basis.
+      const bool hired = between(1, 3) == 1;
+      const FleetAsset asset{0,
+                             hourly,
+                             daily,
+                             monthly,
+                             hired ? cents(hourly * 0.6) : 0.0,
+                             hired ? cents(daily * 0.6) : 0.0,
+                             hired ? cents(monthly * 0.6) : 0.0,
+                             static_cast<double>(between(0, 90000)),
+                             now - span};
+      // Appended, not "E" + ...: GCC 12 warns falsely on that form.
+      std::string engine, chassis, serial = "RA-";
+      if (category == "vehicle") {
+        engine = "E";
+        engine += padded(a, 7);
+        chassis = "C";
+        chassis += padded(a, 9);
+      }
+      serial += padded(a, 6);
+      insert.bindValues(category, base + " " + std::to_string(a), reg, std::string(kBrands[rng() % kBrands.size()]),
+                        std::to_string(between(2012, 2025)), engine, chassis, serial, hourly, daily, monthly,
+                        asset.costHourly, asset.costDaily, asset.costMonthly, daily * 5, asset.meter);
+      insert.run();
+      insert.reset();
+      FleetAsset stored = asset;
+      stored.id = db.lastInsertId();
+      fleet.push_back(stored);
+    }
+    summary.assets = size.assets;
+  }
+  if (customerIds.empty() || size.deals == 0) return;
+
+  // A deal is written once with its final figures, after its items are
+  // decided; the assets get their last reading and status at the end.
+  auto deal = db.prepare(
+      "INSERT INTO rental_deals (deal_name, deal_date, client_id, guarantor_id, witness_id, total_amount,"
+      " supplier_cost, status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  auto item = db.prepare(
+      "INSERT INTO rental_deal_items (deal_id, asset_id, rent_basis, price_at_time, qty, meter_out, meter_in, time_out,"
+      " time_in, checkout_date, checkout_time, checkin_date, checkin_time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+      " ?10, ?11, ?12, ?13)");
+  static constexpr std::array<const char*, 8> kJobs = {"Site Work", "Wedding", "Road Project", "Shoot",
+                                                       "Warehouse Move", "Event", "Construction", "Survey"};
+  const auto stamp = [](std::int64_t at) { return isoUtc(static_cast<std::int64_t>(std::time(nullptr)) - at, 0); };
+  struct Hire {
+    std::size_t asset;
+    const char* basis;
+    double rate;
+    int units;
+    double meterOut;
+    std::optional<double> meterIn;
+    std::int64_t back;
+  };
+  for (int d = 0; d < size.deals; ++d) {
+    const std::int64_t start = now - span + span * d / size.deals + between(0, 3599);
+    const int wanted = between(1, 100) <= 80 ? 1 : between(2, 3);
+    // Free assets from a random place in the fleet on: a hire never
+    // overlaps the asset's last one.
+    std::vector<std::size_t> picked;
+    const std::size_t first = rng() % fleet.size();
+    for (std::size_t n = 0; n < fleet.size() && static_cast<int>(picked.size()) < wanted; ++n) {
+      const std::size_t a = (first + n) % fleet.size();
+      if (fleet[a].freeFrom <= start && std::find(picked.begin(), picked.end(), a) == picked.end()) picked.push_back(a);
+    }
+    if (picked.empty()) continue;  // the whole fleet is out
+    std::vector<Hire> hires;
+    double total = 0, cost = 0;
+    bool open = false;
+    for (std::size_t a : picked) {
+      FleetAsset& asset = fleet[a];
+      const int roll = between(1, 100);
+      const std::int64_t unit = roll <= 30 ? 3600 : roll <= 98 ? 86400 : 30 * 86400;
+      const int units = roll <= 30 ? between(2, 10) : roll <= 98 ? between(1, 4) : 1;
+      const double rate = roll <= 30 ? asset.hourly : roll <= 98 ? asset.daily : asset.monthly;
+      const double unitCost = roll <= 30 ? asset.costHourly : roll <= 98 ? asset.costDaily : asset.costMonthly;
+      Hire hire{a, roll <= 30 ? "hour" : roll <= 98 ? "day" : "month", rate, units, asset.meter, std::nullopt,
+                start + unit * units - between(0, 1800)};
+      if (hire.back > now) {
+        // Still out: the deal is open and its figures are counted to now by
+        // the rental service.
+        asset.freeFrom = std::numeric_limits<std::int64_t>::max();
+        open = true;
+      } else {
+        hire.meterIn = asset.meter + between(5, 400);
+        asset.meter = *hire.meterIn;
+        asset.freeFrom = hire.back + between(0, 43200);
+        total += rate * units;
+        cost += (unitCost > 0 ? unitCost : cents(rate * 0.7)) * units;
+      }
+      hires.push_back(hire);
+    }
+    const std::int64_t client = customerIds[rng() % customerIds.size()];
+    const db::Value guarantor = between(1, 2) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
+    const db::Value witness = between(1, 3) == 1 ? db::Value(customerIds[rng() % customerIds.size()]) : db::Value(nullptr);
+    const std::string out = stamp(start);
+    deal.bindValues(std::string(kJobs[rng() % kJobs.size()]), out, client, guarantor, witness, cents(total), cents(cost),
+                    std::string(open ? "open" : "closed"));
+    deal.run();
+    deal.reset();
+    const std::int64_t dealId = db.lastInsertId();
+    ++summary.deals;
+    if (open) ++summary.openDeals;
+    for (const Hire& hire : hires) {
+      if (hire.meterIn) {
+        const std::string in = stamp(hire.back);
+        item.bindValues(dealId, fleet[hire.asset].id, hire.basis, hire.rate, static_cast<double>(hire.units),
+                        hire.meterOut, *hire.meterIn, out, in, out.substr(0, 10), out.substr(11, 5), in.substr(0, 10),
+                        in.substr(11, 5));
+      } else {
+        item.bindValues(dealId, fleet[hire.asset].id, hire.basis, hire.rate, 1.0, hire.meterOut, nullptr, out, nullptr,
+                        out.substr(0, 10), out.substr(11, 5), nullptr, nullptr);
+      }
+      item.run();
+      item.reset();
+      ++summary.dealItems;
+    }
+  }
+  auto asset = db.prepare("UPDATE rental_assets SET status = ?1, current_meter = ?2 WHERE id = ?3");
+  for (const FleetAsset& a : fleet) {
+    const bool out = a.freeFrom == std::numeric_limits<std::int64_t>::max();
+    asset.bindValues(std::string(out ? "rented" : "available"), a.meter, a.id);
+    asset.run();
+    asset.reset();
+  }
+}
+
 }  // namespace
 
 ShopSummary buildShop(db::Database& db, const ShopSize& size) {
   if (size.branches < 1 || size.skus < 4 || size.customers < 0 || size.invoices < 0 || size.restocks < 0 ||
       size.daysOfHistory < 1 || size.suppliers < 0 || size.purchaseOrders < 0 || size.purchaseOrders >= 1'000'000 ||
-      (size.purchaseOrders > 0 && size.suppliers < 1)) {
+      (size.purchaseOrders > 0 && size.suppliers < 1) || size.assets < 0 || size.deals < 0) {
     throw std::invalid_argument("a demo shop needs at least one branch and four SKUs");
   }
   if (size.accounts != 0 && size.accounts < kMinAccounts) {
@@ -530,6 +701,7 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
     }
     buildBook(db, size, rng, customerIds, customerNames, branchNames, summary);
   }
+  buildFleet(db, size, customerIds, rng, summary);
   tx.commit();
   return summary;
 }

@@ -205,7 +205,10 @@ std::int64_t PartyService::remove(std::int64_t id) {
                             "SELECT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM voucher_lines WHERE party_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM journal_entries WHERE party_id = ?1) "
-                            "OR EXISTS (SELECT 1 FROM rental_deals WHERE ?1 IN (client_id, guarantor_id, witness_id)) "
+                            "OR EXISTS (SELECT 1 FROM rental_deals WHERE client_id = ?1) "
+                            "OR EXISTS (SELECT 1 FROM rental_deals WHERE guarantor_id = ?1) "
+                            "OR EXISTS (SELECT 1 FROM rental_deals WHERE witness_id = ?1) "
+                            "OR EXISTS (SELECT 1 FROM rental_assets WHERE supplier_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM accounts WHERE user_id = ?1)",
                             {id})
                          .value_or(0) != 0;

@@ -156,7 +156,7 @@ test('the demo shop signs its owner in with the password it printed', async ({ p
   const dataDir = dataFolder();
   const printed = execFileSync(
     binary,
-    ['demo-data', '--data-dir', dataDir, '--branches', '2', '--skus', '40', '--customers', '5', '--invoices', '10', '--restocks', '10', '--accounts', '40', '--voucher-lines', '100'],
+    ['demo-data', '--data-dir', dataDir, '--branches', '2', '--skus', '40', '--customers', '5', '--invoices', '10', '--restocks', '10', '--accounts', '40', '--voucher-lines', '100', '--assets', '10', '--deals', '20'],
     { encoding: 'utf8', env: { ...process.env, TRADEVANE_CLOUD_URL: '' } },
   );
   const match = /Sign in as (\S+) with the password (\S+)/.exec(printed);

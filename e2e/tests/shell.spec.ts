@@ -84,7 +84,8 @@ test.describe('start menu', () => {
         // The backups screen is behind the login.
         [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit'], ['Backups', '/login']],
       ],
-      ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],
+      // The rental screens are behind the login.
+      ['Rent Setting', [['Rental Assets', '/login'], ['Deals', '/login'], ['Rental Report', '/login']]],
       // The accounting book is behind the login.
       [
         'Accounts',

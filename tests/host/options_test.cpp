@@ -48,7 +48,7 @@ TEST(Options, ModesPortsAndDataFolder) {
 TEST(Options, DemoDataSizes) {
   const Options options =
       parseOptions({"demo-data", "--branches=2", "--skus", "40", "--customers", "0", "--invoices", "7", "--restocks", "9",
-                    "--accounts", "60", "--voucher-lines=1000"});
+                    "--accounts", "60", "--voucher-lines=1000", "--assets", "12", "--deals", "0"});
   EXPECT_EQ(options.demoBranches, 2);
   EXPECT_EQ(options.demoSkus, 40);
   EXPECT_EQ(options.demoCustomers, 0);
@@ -56,6 +56,8 @@ TEST(Options, DemoDataSizes) {
   EXPECT_EQ(options.demoRestocks, 9);
   EXPECT_EQ(options.demoAccounts, 60);
   EXPECT_EQ(options.demoVoucherLines, 1000);
+  EXPECT_EQ(options.demoAssets, 12);
+  EXPECT_EQ(options.demoDeals, 0);
 }
 
 TEST(Options, TheDemoOwnersPasswordAndTheLoginWhosePasswordIsReset) {
@@ -90,9 +92,14 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"db-info", "--serve"}, "db-info cannot be combined with --serve"},
       {{"db-info", "--port", "1"}, "db-info cannot be combined with --port"},
       {{"--skus", "10"},
-       "--branches, --skus, --customers, --invoices, --restocks, --accounts and --voucher-lines belong to demo-data"},
+       "--branches, --skus, --customers, --invoices, --restocks, --accounts, --voucher-lines, --assets and --deals "
+       "belong to demo-data"},
       {{"--accounts", "10"},
-       "--branches, --skus, --customers, --invoices, --restocks, --accounts and --voucher-lines belong to demo-data"},
+       "--branches, --skus, --customers, --invoices, --restocks, --accounts, --voucher-lines, --assets and --deals "
+       "belong to demo-data"},
+      {{"--deals", "10"},
+       "--branches, --skus, --customers, --invoices, --restocks, --accounts, --voucher-lines, --assets and --deals "
+       "belong to demo-data"},
       {{"demo-data", "--skus", "3"}, "invalid --skus '3': expected a number from 4 to 1000000"},
       {{"demo-data", "--invoices", "many"}, "invalid --invoices 'many': expected a number from 0 to 1000000"},
       {{"demo-data", "--serve"}, "demo-data takes only --data-dir, the sizes and --password"},

@@ -386,4 +386,93 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
   EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM stock_transactions"), stockRowsBefore + 1);
 }
 
+// ---- printing the rental agreement in the real window ------------------------
+
+const char* kOpenReport =
+    "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/rental-reports' ? 'there' : "
+    "(location.assign('/rental-reports'), 'going')";
+
+std::string printAgreementFromReport() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  const print = await waitFor(() => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Agrement PRINT')),
+                              'the agreement button of a deal');
+  // Clicked once this answer is on its way: the dialog holds the page.
+  setTimeout(() => print.click(), 300);
+  return 'printing';
+})())js";
+}
+
+// The rental report prints a deal's agreement through the window's print
+// path: GTK's print dialog opens on A4 portrait, and printing to a file gives
+// A4 pages.
+TEST(Window, TheRentalAgreementPrintsOnA4) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
+    GTEST_SKIP() << "the program or the probes are not built";
+  }
+  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  tradevane::test::TempDir dir;
+  const fs::path data = dir / "data";
+
+  // A small fleet with a few deals, and a user who logged in on an earlier run.
+  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
+              "--customers", "5", "--invoices", "0", "--restocks", "0", "--assets", "3", "--deals", "6"},
+             {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  std::string branch;
+  {
+    tradevane::db::Database database(data / "pos.db");
+    ASSERT_GT(database.queryInt("SELECT COUNT(*) FROM rental_deals").value_or(0), 0);
+    branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+  }
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
+  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
+  const int inspector = freePort();
+  ASSERT_GT(inspector, 0);
+  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't'), "HOME=" + dir.path().string(),
+             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
+             "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
+            dir / "app.out", dir / "app.err", -1, dir.path());
+
+  std::string where;
+  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenReport)) == "\"loading\""; ++i) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(where, "\"loading\"");
+  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  ASSERT_EQ(pageEval(dir.path(), inspector, printAgreementFromReport()), "\"printing\"") << readText(dir / "app.err");
+
+  // To a file, through the dialog's only printer, to see the paper the page
+  // was laid out on.
+  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
+              dir / "print.out", dir / "print.err");
+  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
+  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::smatch box;
+  std::string pdf;
+  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  while (!std::regex_search(pdf = readText(dir / "output.pdf"), box, mediaBox) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf");
+  // A4 is 595.3 × 841.9 points.
+  EXPECT_NEAR(std::stod(box[1].str()), 595.3, 1.0);
+  EXPECT_NEAR(std::stod(box[2].str()), 841.9, 1.0);
+  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
+
+  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+}
+
 }  // namespace

@@ -21,6 +21,8 @@ TEST(DemoShop, WritesAShopThatAddsUp) {
   size.purchaseOrders = 20;
   size.accounts = 60;
   size.voucherLines = 400;
+  size.assets = 6;
+  size.deals = 400;
   const ShopSummary shop = buildShop(pos.db(), size);
   db::Database& db = pos.db();
 
@@ -93,6 +95,28 @@ TEST(DemoShop, WritesAShopThatAddsUp) {
             12);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM vouchers WHERE voucher_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'"),
             0);
+  // The fleet: no asset is hired twice at once, the assets out are the
+  // rented ones, and a closed deal bills its items.
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_assets"), 6);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deals"), shop.deals);
+  EXPECT_GT(shop.deals, 300);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deal_items"), shop.dealItems);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deal_items a JOIN rental_deal_items b ON a.asset_id = b.asset_id "
+                      "AND a.id < b.id WHERE b.time_out < COALESCE(a.time_in, '9999') "
+                      "AND a.time_out < COALESCE(b.time_in, '9999')"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_assets a WHERE (a.status = 'rented') != EXISTS (SELECT 1 FROM "
+                      "rental_deal_items i WHERE i.asset_id = a.id AND i.time_in IS NULL)"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deals d WHERE (d.status = 'open') != EXISTS (SELECT 1 FROM "
+                      "rental_deal_items i WHERE i.deal_id = d.id AND i.time_in IS NULL)"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deals"), shop.deals);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deals WHERE status = 'open'"), shop.openDeals);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deals d WHERE d.status = 'closed' AND abs(d.total_amount - "
+                      "(SELECT SUM(qty * price_at_time) FROM rental_deal_items WHERE deal_id = d.id)) > 0.005"),
+            0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM rental_deals WHERE length(deal_date) != 24"), 0);
   // A second run never mixes made-up data into a shop.
   EXPECT_THROW(buildShop(db, size), std::runtime_error);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM invoices"), 60);

@@ -164,6 +164,8 @@ TEST_F(PartyServiceTest, DeleteIsRefusedWhileRecordsNameTheParty) {
   } references[] = {
       {"invoice", "INSERT INTO invoices (customer_id, invoice_date) VALUES (?1, '2026-01-01')"},
       {"rental", "INSERT INTO rental_deals (deal_name, witness_id) VALUES ('Deal', ?1)"},
+      // An asset's owner: the fleet would show the asset as the shop's own.
+      {"asset owner", "INSERT INTO rental_assets (name, category, supplier_id) VALUES ('Crane', 'machine', ?1)"},
       {"account",
        "INSERT INTO accounts (branch_id, currency_id, name, slug, type, user_id) "
        "VALUES (1, 1, 'Party', 'party-' || ?1, 'asset', ?1)"},

@@ -1,6 +1,7 @@
 import { BrowserRouter } from 'react-router';
 import { AuthProvider } from '../org/AuthProvider';
 import { CompanyProvider } from '../org/CompanyProvider';
+import { RentalProvider } from '../rentals/RentalProvider';
 import { InvoiceProvider } from '../sales/InvoiceProvider';
 import { SyncProvider } from '../shell/SyncProvider';
 import { AppRoutes } from './AppRoutes';
@@ -14,7 +15,9 @@ export default function App() {
         <SyncProvider>
           <CompanyProvider>
             <InvoiceProvider>
-              <AppRoutes />
+              <RentalProvider>
+                <AppRoutes />
+              </RentalProvider>
             </InvoiceProvider>
           </CompanyProvider>
         </SyncProvider>

@@ -29,6 +29,9 @@ import UserAccessLog from '../org/access/UserAccessLog';
 import AccountsPage from '../org/accounts/AccountsPage';
 import UserSearchPage from '../org/search/UserSearchPage';
 import ERPDashboardPro from '../shell/dashboard/ERPDashboardPro';
+import RentalAssetsManagement from '../rentals/RentalAssetsManagement';
+import RentalDeal from '../rentals/RentalDeal';
+import RentalReports from '../rentals/RentalReports';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -64,6 +67,11 @@ export function AppRoutes() {
         <Route path="/chart-account" element={guarded(<ChartAccount />)} />
         <Route path="/voucher-entry" element={guarded(<VoucherEntry />)} />
         <Route path="/reports" element={guarded(<Reports />)} />
+        {['/rental-reports', '/rental-reports/:userId'].map((path) => (
+          <Route key={path} path={path} element={guarded(<RentalReports />)} />
+        ))}
+        <Route path="/rental-deal" element={guarded(<RentalDeal />)} />
+        <Route path="/rental-assets" element={guarded(<RentalAssetsManagement />)} />
         <Route
           path="/db"
           element={

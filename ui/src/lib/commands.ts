@@ -1235,6 +1235,192 @@ export interface DashboardFigures {
   stable: boolean;
 }
 
+// ---- rentals -------------------------------------------------------------------
+
+export type RentBasis = 'hour' | 'day' | 'month';
+export type AssetCategory = 'machine' | 'vehicle' | 'gadget' | 'staff';
+export type DealStatus = 'open' | 'closed' | 'cancelled';
+
+// An active asset of the fleet; supplier_name null: the shop's own.
+export interface RentalAsset {
+  id: number;
+  supplier_id: number | null;
+  supplier_name: string | null;
+  category: string;
+  name: string;
+  reg_number: string;
+  brand: string;
+  model: string;
+  color: string;
+  engine_no: string;
+  chassis_no: string;
+  identifier: string | null;
+  rate_hourly: number;
+  rate_daily: number;
+  rate_monthly: number;
+  cost_hourly: number;
+  cost_daily: number;
+  cost_monthly: number;
+  security_deposit: number;
+  current_meter: number;
+  status: string;
+}
+
+// What the asset dialog saves: numbers as typed (the core reads them as
+// decimals, "" as 0); no id adds an asset. The status is never sent.
+export interface AssetInput {
+  id?: number | null;
+  category: AssetCategory;
+  supplier_id: number | null;
+  name: string;
+  reg_number: string;
+  brand: string;
+  model: string;
+  engine_no: string;
+  chassis_no: string;
+  color?: string | null;
+  identifier: string | null;
+  rate_hourly: Decimal;
+  rate_daily: Decimal;
+  rate_monthly: Decimal;
+  cost_hourly: Decimal;
+  cost_daily: Decimal;
+  cost_monthly: Decimal;
+  security_deposit: Decimal;
+  current_meter: Decimal;
+}
+
+export interface RentalParty {
+  id: number;
+  name: string;
+  username: string | null;
+  phone: string | null;
+  mobile: string | null;
+  email: string | null;
+  cnic: string | null;
+  address_line1: string | null;
+  is_active: boolean;
+}
+
+// An item of the deal form: check-out as typed, local date and HH:MM.
+export interface DealItemInput {
+  id?: number | null; // a stored item of the edited deal
+  asset_id: number;
+  rent_basis: RentBasis;
+  checkout_date: string;
+  checkout_time: string;
+}
+
+export interface DealInput {
+  id?: number | null;
+  deal_name: string;
+  client_id: number | null;
+  guarantor_id: number | null;
+  witness_id: number | null;
+  items: DealItemInput[];
+}
+
+// Moments are UTC stamps; an open deal's qty and amounts are counted to now.
+export interface DealItem {
+  id: number;
+  asset_id: number;
+  asset_name: string;
+  reg_number: string;
+  brand: string;
+  identifier: string | null;
+  rent_basis: string;
+  price_at_time: number;
+  qty: number;
+  amount: number;
+  meter_out: number | null;
+  meter_in: number | null;
+  current_meter: number;
+  time_out: string | null;
+  time_in: string | null;
+  returned: boolean;
+}
+
+export interface RentalDealRecord {
+  id: number;
+  deal_name: string;
+  deal_date: string | null;
+  status: string;
+  client: RentalParty | null;
+  guarantor: RentalParty | null;
+  witness: RentalParty | null;
+  total_amount: number;
+  supplier_cost: number;
+  profit: number;
+  items: DealItem[];
+}
+
+// from/to: local days on the deal's date; status "all" or blank: any.
+export interface DealFilter {
+  search?: string;
+  from?: string;
+  to?: string;
+  status?: string;
+  clientId?: number | null;
+  page?: number;
+  pageSize?: number;
+}
+
+export interface DealRow {
+  id: number;
+  deal_name: string;
+  deal_date: string | null;
+  status: string;
+  client_id: number | null;
+  client_name: string | null;
+  client_username: string | null;
+  item_count: number;
+  out_count: number;
+  first_out: string | null;
+  last_in: string | null;
+  assets: string;
+  units: string;
+  total_amount: number;
+  supplier_cost: number;
+  profit: number;
+}
+
+export interface DealSummary {
+  count: number;
+  revenue: number;
+  cost: number;
+  profit: number;
+}
+
+export interface RentalQuote {
+  lines: { asset_id: number; rent_basis: string; rate: number; qty: number; amount: number }[];
+  total: number;
+}
+
+export interface ReturnArgs {
+  deal_id: number;
+  return_date: string; // local
+  return_time: string;
+  items: { id: number; meter_in: Decimal | null }[];
+}
+
+export interface ReturnResult {
+  deal_id: number;
+  status: string;
+  items: {
+    id: number;
+    asset_name: string;
+    rent_basis: string;
+    qty: number;
+    rate: number;
+    amount: number;
+    cost: number;
+    meter_out: number;
+    meter_in: number;
+  }[];
+  total_amount: number;
+  supplier_cost: number;
+}
+
 // ---- the map -------------------------------------------------------------------
 
 interface SqlArgs {
@@ -1388,6 +1574,20 @@ export interface CommandMap {
   'purchasing.save': { args: PurchaseOrderInput; result: SavedPurchaseOrder };
   'purchasing.setup': { args: NoArgs; result: PurchaseSetup };
   'purchasing.skus': { args: { search: string; limit?: number }; result: PurchaseSkuMatches };
+  'rentals.assetChoices': { args: { search?: string; dealId?: number | null; limit?: number }; result: RentalAsset[] };
+  'rentals.assets': { args: { search?: string; page?: number; pageSize?: number }; result: Page<RentalAsset> };
+  'rentals.cancelDeal': { args: { id: number }; result: { freed: number[] } };
+  'rentals.deal': { args: { id: number }; result: RentalDealRecord };
+  'rentals.deals': { args: DealFilter; result: Page<DealRow> };
+  'rentals.deleteDeal': { args: { id: number }; result: { freed: number[] } };
+  'rentals.parties': { args: { search?: string; limit?: number }; result: RentalParty[] };
+  'rentals.quote': { args: { deal: DealInput }; result: RentalQuote };
+  'rentals.returnItems': { args: ReturnArgs; result: ReturnResult };
+  'rentals.returnPreview': { args: ReturnArgs; result: ReturnResult };
+  'rentals.saveAsset': { args: { asset: AssetInput }; result: RentalAsset };
+  'rentals.saveDeal': { args: { deal: DealInput }; result: RentalDealRecord };
+  'rentals.summary': { args: Omit<DealFilter, 'page' | 'pageSize'>; result: DealSummary };
+  'rentals.utilisation': { args: NoArgs; result: { rented: number; total: number } };
   'sql.close': { args: { db?: string | null }; result: boolean };
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };

@@ -133,3 +133,9 @@ export function formatAmount(amount: number): string {
 export function rupees(cents: number, prefix = 'Rs '): string {
   return `${prefix}${formatCents(cents)}`;
 }
+
+// "Rs. 1,234.50": an amount after its currency prefix, as the rental screens
+// and the agreement write it.
+export function formatPrefixed(amount: number | null | undefined, prefix = 'Rs. '): string {
+  return prefix + formatMoney(amount);
+}

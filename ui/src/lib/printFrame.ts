@@ -5,9 +5,9 @@
 // style attribute: its look comes from a style sheet of our own origin.
 
 // The paper the desktop window's print dialog opens on: the 80 mm receipt
-// roll, or (for reports and labels) the printer's usual paper, their size
-// coming from the document's @page rule.
-export type PrintPaper = 'receipt-80mm' | 'usual';
+// roll, A4 portrait (the rental agreement), or (for reports) the printer's
+// usual paper, their size coming from the document's @page rule.
+export type PrintPaper = 'receipt-80mm' | 'a4-portrait' | 'usual';
 
 interface WebKitBridge {
   webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
@@ -36,7 +36,10 @@ const PRINT_DELAY_MS = 200;
 const REMOVE_DELAY_MS = 500;
 const LOAD_LIMIT_MS = 5000;
 
-// Prints the document 200 ms after it has loaded and removes the frame 500 ms
+const nextFrame = (view: Window) => new Promise<void>((resolve) => view.requestAnimationFrame(() => resolve()));
+
+// Prints the document 200 ms after it has loaded and drawn (its style sheet
+// and fonts in) and removes the frame 500 ms
 // after the print call returns. A failure is logged. Focus goes back to where
 // it was when printing focused the frame (the counter's product search after
 // a sale, so the scanner's next keys land there).
@@ -80,6 +83,8 @@ export async function printInFrame(html: string, options: PrintOptions): Promise
         );
       });
     }
+    await doc.fonts?.ready;
+    await nextFrame(view);
     await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
     askForPaper(options.paper);
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;

@@ -438,7 +438,7 @@ TEST(Window, TheRentalAgreementPrintsOnA4) {
   const int inspector = freePort();
   ASSERT_GT(inspector, 0);
   Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + std::string(64, 't'), "HOME=" + dir.path().string(),
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
              "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
              "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
             dir / "app.out", dir / "app.err", -1, dir.path());

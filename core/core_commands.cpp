@@ -14,6 +14,7 @@
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
+#include "core/sync/sync_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 
@@ -84,6 +85,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   sales::registerPosCommands(router, context.databases);
   sales::registerPackageCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
+  if (context.sync) sync::registerSyncCommands(router, *context.sync);
 }
 
 }  // namespace tradevane::core

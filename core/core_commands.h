@@ -10,6 +10,9 @@ class HttpClient;
 namespace tradevane::db {
 class DatabaseService;
 }
+namespace tradevane::sync {
+class SyncService;
+}
 
 namespace tradevane::core {
 
@@ -18,6 +21,8 @@ struct CoreContext {
   // The session commands need both; without them they are not registered.
   platform::StoreService* stores = nullptr;
   const platform::HttpClient* http = nullptr;
+  // The head office's passes; without it the sync commands are not registered.
+  sync::SyncService* sync = nullptr;
 };
 
 void registerCoreCommands(ipc::Router& router, CoreContext& context);

@@ -36,6 +36,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   bool listCommands = false;
   bool demoData = false;
   bool resetPassword = false;
+  std::optional<std::string> headOffice;  // "init" or "pass"
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -81,6 +82,17 @@ Options parseOptions(const std::vector<std::string>& args) {
       resetPassword = true;
       if (i + 1 >= args.size() || args[i + 1].rfind("-", 0) == 0) throw OptionsError("reset-password needs a login");
       options.login = args[++i];
+    } else if (arg == "head-office" && !headOffice) {
+      if (i + 1 >= args.size() || (args[i + 1] != "init" && args[i + 1] != "pass")) {
+        throw OptionsError("head-office needs init <url> or pass");
+      }
+      headOffice = args[++i];
+      if (*headOffice == "init") {
+        if (i + 1 >= args.size() || args[i + 1].rfind("-", 0) == 0) throw OptionsError("head-office init needs the head office's address");
+        options.headOfficeUrl = args[++i];
+      }
+    } else if (arg == "--batch-rows") {
+      options.batchRows = parseCount(arg, value(), 1, 100'000);
     } else if (arg == "--password") {
       options.demoPassword = value();
       if (options.demoPassword->empty()) throw OptionsError("option --password needs a password");
@@ -104,7 +116,14 @@ Options parseOptions(const std::vector<std::string>& args) {
                      options.demoRestocks;
   if (sized && !demoData) throw OptionsError("--branches, --skus, --customers, --invoices and --restocks belong to demo-data");
   if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
-  if (resetPassword) {
+  if (options.batchRows && headOffice != "pass") throw OptionsError("--batch-rows belongs to head-office pass");
+  if (headOffice) {
+    if (demoData || dbInfo || listCommands || serve || options.port || resetPassword) {
+      throw OptionsError("head-office takes only its address (init) or --data-dir and --batch-rows (pass)");
+    }
+    if (*headOffice == "init" && options.dataDir) throw OptionsError("head-office init takes only the address");
+    options.mode = *headOffice == "init" ? Options::Mode::HeadOfficeInit : Options::Mode::HeadOfficePass;
+  } else if (resetPassword) {
     if (demoData || dbInfo || listCommands || serve || options.port) {
       throw OptionsError("reset-password takes only a login and --data-dir");
     }
@@ -141,6 +160,10 @@ std::string usageText(int defaultPort) {
          "                    [--password P]               with an owner account signing in with P (else a\n"
          "                                                 generated password, printed once)\n"
          "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"
+         "  tradevane head-office init URL                 create or bring up to date the head office's schema in\n"
+         "                                                 the PostgreSQL database at URL (postgresql://...)\n"
+         "  tradevane head-office pass [--data-dir DIR] [--batch-rows N]\n"
+         "                                                 one pass between this till and its head office\n"
          "\n"
          "Options:\n"
          "  --serve          serve instead of opening the window\n"

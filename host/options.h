@@ -8,6 +8,9 @@
 //                                                    fill a new pos.db with a made-up shop
 //                    [--password P]                  and its owner's sign-in account
 //   tradevane reset-password <login> [--data-dir DIR] set a sign-in account's password (asked twice)
+//   tradevane head-office init <url>                 create or migrate the head office's schema
+//   tradevane head-office pass [--data-dir DIR] [--batch-rows N]
+//                                                    one pass with this till's head office
 //   tradevane --help | --version
 #include <filesystem>
 #include <optional>
@@ -23,7 +26,7 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, ResetPassword, Help, Version };
+  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, ResetPassword, HeadOfficeInit, HeadOfficePass, Help, Version };
   Mode mode = Mode::Window;
   std::optional<int> port;  // 0 = any free port
   std::optional<std::filesystem::path> dataDir;
@@ -33,6 +36,10 @@ struct Options {
   std::optional<std::string> demoPassword;
   // reset-password: whose.
   std::string login;
+  // head-office init: the head office's postgresql:// address.
+  std::string headOfficeUrl;
+  // head-office pass: rows per batch (unset: the pass's own sizes).
+  std::optional<int> batchRows;
 };
 
 // args excludes the program name. Throws OptionsError with a clear text.

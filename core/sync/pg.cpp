@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <sys/socket.h>
 
 #include <libpq-fe.h>
 
@@ -203,14 +203,9 @@ std::optional<std::int64_t> Result::optInteger(int row, int column) const {
   return out;
 }
 
-struct Connection::Canceller {
-  std::mutex mutex;
-  PGcancel* handle = nullptr;
-};
-
 Connection::Connection(const Address& address, const std::optional<std::string>& password,
                        const ConnectOptions& options)
-    : address_(address), password_(password), canceller_(std::make_unique<Canceller>()) {
+    : address_(address), password_(password) {
   std::vector<std::pair<std::string, std::string>> kv;
   std::string serverOptions;
   bool timeoutGiven = false, nameGiven = false;
@@ -265,23 +260,15 @@ Connection::Connection(const Address& address, const std::optional<std::string>&
     throw PgError(Failure::Unreachable, "The head office cannot be reached" + where + message);
   }
   PQsetNoticeProcessor(conn_, silentNotices, nullptr);
-  canceller_->handle = PQgetCancel(conn_);
+  socket_ = PQsocket(conn_);
 }
 
 Connection::~Connection() {
-  {
-    std::lock_guard lock(canceller_->mutex);
-    if (canceller_->handle) PQfreeCancel(canceller_->handle);
-    canceller_->handle = nullptr;
-  }
   if (conn_) PQfinish(conn_);
 }
 
-void Connection::cancel() {
-  std::lock_guard lock(canceller_->mutex);
-  if (!canceller_->handle) return;
-  char buffer[256];
-  PQcancel(canceller_->handle, buffer, sizeof buffer);
+void Connection::abort() {
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
 }
 
 bool Connection::alive() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }

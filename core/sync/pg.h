@@ -99,8 +99,9 @@ class Connection {
   Result exec(const std::string& sql, const std::vector<Param>& params = {});
   void execScript(const std::string& sql);  // several statements, no parameters
 
-  // Asks the server to stop the running statement; safe from another thread.
-  void cancel();
+  // Cuts the line under a running statement, which then fails as a lost
+  // connection at once, network or not; safe from another thread.
+  void abort();
   bool alive() const;
   const Address& address() const { return address_; }
 
@@ -109,8 +110,7 @@ class Connection {
   Address address_;
   std::optional<std::string> password_;
   PGconn* conn_ = nullptr;
-  struct Canceller;
-  std::unique_ptr<Canceller> canceller_;
+  int socket_ = -1;
 };
 
 // A transaction on a connection: rolled back unless committed. A rollback on

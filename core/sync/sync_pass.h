@@ -61,7 +61,7 @@ struct PassOptions {
   std::function<void(const std::string& table, int batch)> afterStored;
   // Set from another thread to end the pass at the next batch.
   const std::atomic<bool>* stop = nullptr;
-  // Filled while connected, so another thread can cancel a running statement.
+  // Told the connection while there is one, so another thread can cut it.
   std::function<void(pg::Connection*)> onConnection;
 };
 

@@ -58,21 +58,38 @@ std::string recordColumns(const std::vector<Column>& columns) {
   return out;
 }
 
-// The stored columns of a record, references made canonical.
-std::string canonColumns(const std::vector<Column>& columns, const char* alias) {
-  std::string out;
-  const std::string a = alias;
-  for (const Column& c : columns) {
-    const std::string name = c.name;
-    if (c.kind == Kind::Ref || c.kind == Kind::RefOrText) {
-      out += ", tradevane.canon('" + std::string(c.ref) + "', " + a + "." + name + ") AS " + name;
-      if (c.kind == Kind::RefOrText) out += ", " + a + "." + name + "_text AS " + name + "_text";
-    } else {
-      out += ", " + a + "." + name;
-    }
+// References made canonical: one LEFT JOIN on the (small) alias table per
+// reference, far cheaper than a lookup per value.
+class Canon {
+ public:
+  explicit Canon(std::string from) : from_(std::move(from)) {}
+  // The canonical form of `expr`, a global id of a row of `table`.
+  std::string of(const std::string& table, const std::string& expr) {
+    const std::string a = "c" + std::to_string(++n_);
+    joins_ += " LEFT JOIN tradevane.aliases " + a + " ON " + a + ".tbl = '" + table + "' AND " + a + ".gid = " + expr;
+    return "COALESCE(" + a + ".canonical, " + expr + ")";
   }
-  return out;
-}
+  // The record's columns as stored, references made canonical.
+  std::string columns(const std::vector<Column>& columns, const std::string& record) {
+    std::string out;
+    for (const Column& c : columns) {
+      const std::string name = c.name;
+      if (c.kind == Kind::Ref || c.kind == Kind::RefOrText) {
+        out += ", " + of(c.ref, record + "." + name) + " AS " + name;
+        if (c.kind == Kind::RefOrText) out += ", " + record + "." + name + "_text AS " + name + "_text";
+      } else {
+        out += ", " + record + "." + name;
+      }
+    }
+    return out;
+  }
+  std::string from() const { return " FROM " + from_ + joins_; }
+
+ private:
+  std::string from_;
+  std::string joins_;
+  int n_ = 0;
+};
 
 std::vector<std::string> storedNames(const std::vector<Column>& columns) {
   std::vector<std::string> out;
@@ -128,27 +145,37 @@ EntitySql entitySql(const Entity& e) {
     updates += ", " + n + " = CASE WHEN excluded.deleted THEN t." + n + " ELSE excluded." + n + " END";
   }
   if (invoices) updates += ", invoice_day = CASE WHEN excluded.deleted THEN t.invoice_day ELSE excluded.invoice_day END";
-  s.upsert = "WITH r AS (SELECT * FROM jsonb_to_recordset($1::jsonb) AS x(n int, gid bigint, deleted boolean" +
-             recordColumns(e.columns) + ")), k AS (SELECT DISTINCT ON (tradevane.canon('" + tbl +
-             "', r.gid)) tradevane.canon('" + tbl + "', r.gid) AS gid, COALESCE(r.deleted, false) AS deleted" +
-             canonColumns(e.columns, "r") + " FROM r WHERE r.gid <> ALL($3::bigint[]) ORDER BY tradevane.canon('" +
-             tbl + "', r.gid), r.n DESC) INSERT INTO " + t + " AS t (gid, till_no, deleted, change_seq, changed_by, " +
-             joined(names) + (invoices ? ", invoice_day" : "") +
-             ") SELECT k.gid, (k.gid >> 40)::int, k.deleted, nextval('tradevane.change_seq'), $2::int, " +
-             joined(names, "k.") + (invoices ? ", tradevane.day_of(k.invoice_date)" : "") + " FROM k WHERE NOT k.deleted OR EXISTS (SELECT 1 FROM " +
-             t + " e WHERE e.gid = k.gid) ON CONFLICT (gid) DO UPDATE SET deleted = excluded.deleted, change_seq = "
-             "excluded.change_seq, changed_by = excluded.changed_by" + updates;
+  {
+    Canon canon("r");
+    const std::string gid = canon.of(tbl, "r.gid");
+    const std::string cols = canon.columns(e.columns, "r");
+    s.upsert = "WITH r AS (SELECT * FROM jsonb_to_recordset($1::jsonb) AS x(n int, gid bigint, deleted boolean" +
+               recordColumns(e.columns) + ")), k AS (SELECT DISTINCT ON (" + gid + ") " + gid +
+               " AS gid, COALESCE(r.deleted, false) AS deleted" + cols + canon.from() +
+               " WHERE r.gid <> ALL($3::bigint[]) ORDER BY " + gid + ", r.n DESC) INSERT INTO " + t +
+               " AS t (gid, till_no, deleted, change_seq, changed_by, " + joined(names) +
+               (invoices ? ", invoice_day" : "") +
+               ") SELECT k.gid, (k.gid >> 40)::int, k.deleted, nextval('tradevane.change_seq'), $2::int, " +
+               joined(names, "k.") + (invoices ? ", tradevane.day_of(k.invoice_date)" : "") +
+               " FROM k WHERE NOT k.deleted OR EXISTS (SELECT 1 FROM " + t +
+               " e WHERE e.gid = k.gid) ON CONFLICT (gid) DO UPDATE SET deleted = excluded.deleted, change_seq = "
+               "excluded.change_seq, changed_by = excluded.changed_by" + updates;
+  }
 
   for (const ChildSet& c : e.children) {
     const std::string ct = std::string("tradevane.") + c.remote;
     const std::vector<std::string> cnames = storedNames(c.columns);
-    s.childDelete.push_back("DELETE FROM " + ct + " WHERE parent_gid IN (SELECT tradevane.canon('" + tbl +
-                            "', g) FROM unnest($1::bigint[]) g WHERE g <> ALL($2::bigint[]))");
+    Canon parents("unnest($1::bigint[]) AS g(gid)");
+    const std::string parent = parents.of(tbl, "g.gid");
+    s.childDelete.push_back("DELETE FROM " + ct + " WHERE parent_gid IN (SELECT " + parent + parents.from() +
+                            " WHERE g.gid <> ALL($2::bigint[]))");
+    Canon canon("jsonb_to_recordset($1::jsonb) AS r(parent_gid bigint" + std::string(c.keyed ? ", gid bigint" : "") +
+                recordColumns(c.columns) + ")");
+    const std::string owner = canon.of(tbl, "r.parent_gid");
+    const std::string cols = canon.columns(c.columns, "r");
     std::string insert = "INSERT INTO " + ct + " (parent_gid" + (c.keyed ? ", gid, till_no" : "") + ", " +
-                         joined(cnames) + ") SELECT tradevane.canon('" + tbl + "', r.parent_gid)" +
-                         (c.keyed ? ", r.gid, (r.gid >> 40)::int" : "") + canonColumns(c.columns, "r") +
-                         " FROM jsonb_to_recordset($1::jsonb) AS r(parent_gid bigint" + (c.keyed ? ", gid bigint" : "") +
-                         recordColumns(c.columns) + ") WHERE r.parent_gid <> ALL($2::bigint[])";
+                         joined(cnames) + ") SELECT " + owner + (c.keyed ? ", r.gid, (r.gid >> 40)::int" : "") + cols +
+                         canon.from() + " WHERE r.parent_gid <> ALL($2::bigint[])";
     if (c.keyed) {
       insert += " ON CONFLICT (gid) DO UPDATE SET parent_gid = excluded.parent_gid";
       for (const std::string& n : cnames) insert += ", " + n + " = excluded." + n;
@@ -157,24 +184,16 @@ EntitySql entitySql(const Entity& e) {
   }
 
   if (e.comesDown) {
-    std::string cols;
-    for (const Column& c : e.columns) {
-      cols += ", ";
-      cols += c.kind == Kind::Ref ? "tradevane.canon('" + std::string(c.ref) + "', " + c.name + ") AS " + c.name
-                                  : std::string(c.name);
-    }
-    s.downRows = "SELECT COALESCE(json_agg(x ORDER BY x.change_seq), '[]')::text FROM (SELECT gid, deleted, change_seq" +
-                 cols + " FROM " + t + " WHERE change_seq > $1::bigint AND changed_by <> $2::int ORDER BY change_seq "
-                 "LIMIT $3::int) x";
+    Canon canon(t + " t");
+    const std::string cols = canon.columns(e.columns, "t");
+    s.downRows = "SELECT COALESCE(json_agg(x ORDER BY x.change_seq), '[]')::text FROM (SELECT t.gid, t.deleted, "
+                 "t.change_seq" + cols + canon.from() + " WHERE t.change_seq > $1::bigint AND t.changed_by <> $2::int "
+                 "ORDER BY t.change_seq LIMIT $3::int) x";
     for (const ChildSet& c : e.children) {
-      std::string ccols;
-      for (const Column& col : c.columns) {
-        ccols += ", ";
-        ccols += col.kind == Kind::Ref ? "tradevane.canon('" + std::string(col.ref) + "', " + col.name + ") AS " + col.name
-                                       : std::string(col.name);
-      }
-      s.downChildren.push_back("SELECT COALESCE(json_agg(x), '[]')::text FROM (SELECT parent_gid" + ccols + " FROM tradevane." +
-                               c.remote + " WHERE parent_gid = ANY($1::bigint[])) x");
+      Canon kids(std::string("tradevane.") + c.remote + " t");
+      const std::string ccols = kids.columns(c.columns, "t");
+      s.downChildren.push_back("SELECT COALESCE(json_agg(x), '[]')::text FROM (SELECT t.parent_gid" + ccols +
+                               kids.from() + " WHERE t.parent_gid = ANY($1::bigint[])) x");
     }
     s.downMax = "SELECT COALESCE(max(change_seq), 0) FROM " + t;
   }
@@ -228,7 +247,9 @@ Wire realOf(const db::Statement& st, int col) {
     case SQLITE_INTEGER:
       return st.getInt(col);
     case SQLITE_FLOAT: {
+      // 10.0 goes as 10: the head office's numeric keeps the figure as a person writes it.
       const double d = st.getDouble(col);
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<std::int64_t>(d);
       return std::isfinite(d) ? Wire(d) : Wire();
     }
     case SQLITE_TEXT: {
@@ -674,10 +695,11 @@ class Pass {
     const std::string sqlKey = "ledger:" + t;
     if (!ledgerSql_.count(t)) {
       std::string stored = joined(storedNames(l.columns));
+      Canon canon("jsonb_to_recordset($1::jsonb) AS r(gid bigint" + recordColumns(l.columns) + ")");
+      const std::string cols = canon.columns(l.columns, "r");
       ledgerSql_[t] = "INSERT INTO tradevane." + t + " (gid, till_no" + (l.comesDown ? ", change_seq" : "") + ", " +
                       stored + ") SELECT r.gid, $2::int" + (l.comesDown ? ", nextval('tradevane.change_seq')" : "") +
-                      canonColumns(l.columns, "r") + " FROM jsonb_to_recordset($1::jsonb) AS r(gid bigint" +
-                      recordColumns(l.columns) + ") ORDER BY r.gid ON CONFLICT (gid) DO NOTHING";
+                      cols + canon.from() + " ORDER BY r.gid ON CONFLICT (gid) DO NOTHING";
     }
     const std::string& insert = ledgerSql_[t];
     const std::int64_t limit = limits_[t];
@@ -934,15 +956,11 @@ class Pass {
   void receiveLedger(const Ledger& l) {
     const std::string t = l.table;
     const std::string key = "down:" + t;
-    std::string cols;
-    for (const Column& c : l.columns) {
-      cols += ", ";
-      cols += c.kind == Kind::Ref ? "tradevane.canon('" + std::string(c.ref) + "', " + c.name + ") AS " + c.name
-                                  : std::string(c.name);
-    }
-    const std::string select = "SELECT COALESCE(json_agg(x ORDER BY x.change_seq), '[]')::text FROM (SELECT gid, change_seq" +
-                               cols + " FROM tradevane." + t +
-                               " WHERE change_seq > $1::bigint AND till_no <> $2::int ORDER BY change_seq LIMIT $3::int) x";
+    Canon canon("tradevane." + t + " t");
+    const std::string cols = canon.columns(l.columns, "t");
+    const std::string select = "SELECT COALESCE(json_agg(x ORDER BY x.change_seq), '[]')::text FROM (SELECT t.gid, "
+                               "t.change_seq" + cols + canon.from() + " WHERE t.change_seq > $1::bigint AND "
+                               "t.till_no <> $2::int ORDER BY t.change_seq LIMIT $3::int) x";
     std::string names, marks;
     int n = 0;
     for (const Column& c : l.columns) {

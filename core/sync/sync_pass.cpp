@@ -65,7 +65,8 @@ class Canon {
   explicit Canon(std::string from) : from_(std::move(from)) {}
   // The canonical form of `expr`, a global id of a row of `table`.
   std::string of(const std::string& table, const std::string& expr) {
-    const std::string a = "c" + std::to_string(++n_);
+    std::string a = "c";
+    a += std::to_string(++n_);
     joins_ += " LEFT JOIN tradevane.aliases " + a + " ON " + a + ".tbl = '" + table + "' AND " + a + ".gid = " + expr;
     return "COALESCE(" + a + ".canonical, " + expr + ")";
   }

@@ -248,7 +248,6 @@ std::string PgCluster::freshDatabase() {
   const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=tv password=" + password_;
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) == CONNECTION_OK) {
-    PQclear(PQexec(conn, ("DROP DATABASE IF EXISTS " + name).c_str()));
     PQclear(PQexec(conn, ("CREATE DATABASE " + name).c_str()));
   }
   PQfinish(conn);

@@ -79,7 +79,15 @@ test.describe('start menu', () => {
 
   test('every submenu entry opens its path, as a click by the mouse', async ({ page }) => {
     const tree: [string, [string, string][]][] = [
-      ['Business Setting', [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit']]],
+      [
+        'Business Setting',
+        [
+          ['Company Info', '/company'],
+          ['Branches', '/branch'],
+          ['change table', '/stock-edit'],
+          ['Head Office', '/head-office'],
+        ],
+      ],
       ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],
       [
         'Accounts',

@@ -10,6 +10,7 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'Company Info', path: '/company' },
       { label: 'Branches', path: '/branch' },
       { label: 'change table', path: '/stock-edit' },
+      { label: 'Head Office', path: '/head-office' },
     ],
   },
   {

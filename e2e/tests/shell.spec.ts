@@ -85,7 +85,7 @@ test.describe('start menu', () => {
           ['Company Info', '/company'],
           ['Branches', '/branch'],
           ['change table', '/stock-edit'],
-          ['Head Office', '/head-office'],
+          ['Head Office', '/login'], // behind the login
         ],
       ],
       ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],

@@ -30,6 +30,8 @@ TEST(Options, ModesPortsAndDataFolder) {
       {{"commands"}, Mode::Commands, std::nullopt, std::nullopt},
       {{"demo-data", "--data-dir", "/tmp/demo", "--skus", "400"}, Mode::DemoData, std::nullopt, "/tmp/demo"},
       {{"reset-password", "ana@shop.pk", "--data-dir", "/tmp/z"}, Mode::ResetPassword, std::nullopt, "/tmp/z"},
+      {{"head-office", "init", "postgresql://owner@ho/shop"}, Mode::HeadOfficeInit, std::nullopt, std::nullopt},
+      {{"head-office", "pass", "--data-dir", "/tmp/h"}, Mode::HeadOfficePass, std::nullopt, "/tmp/h"},
   };
   for (const auto& c : cases) {
     const Options options = parseOptions(c.args);
@@ -58,6 +60,12 @@ TEST(Options, TheDemoOwnersPasswordAndTheLoginWhosePasswordIsReset) {
   EXPECT_EQ(parseOptions({"demo-data", "--password", "try-me-123"}).demoPassword, "try-me-123");
   EXPECT_FALSE(parseOptions({"demo-data"}).demoPassword);
   EXPECT_EQ(parseOptions({"--data-dir=/tmp/a", "reset-password", "Ana@Shop.pk"}).login, "Ana@Shop.pk");
+}
+
+TEST(Options, TheHeadOfficesAddressAndTheRowsPerBatch) {
+  EXPECT_EQ(parseOptions({"head-office", "init", "postgresql://owner@ho/shop"}).headOfficeUrl, "postgresql://owner@ho/shop");
+  EXPECT_EQ(parseOptions({"head-office", "pass", "--batch-rows", "25"}).batchRows, 25);
+  EXPECT_FALSE(parseOptions({"head-office", "pass"}).batchRows);
 }
 
 TEST(Options, RelativeDataFolderBecomesAbsolute) {
@@ -94,6 +102,13 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"reset-password", "--data-dir", "/tmp"}, "reset-password needs a login"},
       {{"reset-password", "ana", "--serve"}, "reset-password takes only a login and --data-dir"},
       {{"commands", "--serve"}, "commands takes no other argument"},
+      {{"head-office"}, "head-office needs init <url> or pass"},
+      {{"head-office", "push"}, "head-office needs init <url> or pass"},
+      {{"head-office", "init"}, "head-office init needs the head office's address"},
+      {{"head-office", "init", "postgresql://h/s", "--data-dir", "/x"}, "head-office init takes only the address"},
+      {{"head-office", "pass", "--serve"}, "head-office takes only its address (init) or --data-dir and --batch-rows (pass)"},
+      {{"--batch-rows", "5"}, "--batch-rows belongs to head-office pass"},
+      {{"head-office", "pass", "--batch-rows", "0"}, "invalid --batch-rows '0': expected a number from 1 to 100000"},
   };
   for (const auto& c : cases) {
     try {

@@ -29,6 +29,7 @@ using namespace std::chrono_literals;
 
 std::unique_ptr<PgCluster> g_cluster;
 bool g_tried = false;
+bool g_durable = false;
 std::string g_why;
 
 std::string readFile(const fs::path& file) {
@@ -117,6 +118,8 @@ PgCluster* PgCluster::shared() {
 
 const std::string& PgCluster::why() { return g_why; }
 
+void PgCluster::setDurable(bool durable) { g_durable = durable; }
+
 bool PgCluster::init() {
   bindir_ = findBindir();
   if (bindir_.empty()) {
@@ -187,10 +190,11 @@ void PgCluster::start() {
   for (const std::string& a :
        {std::string("--pdeathsig"), std::string("SIGINT"), std::string("--"), bindir_ + "/postgres", std::string("-D"),
         dir_ + "/data", std::string("-p"), std::to_string(port_), std::string("-k"), dir_, std::string("-c"),
-        std::string("listen_addresses=127.0.0.1"), std::string("-c"), std::string("fsync=off"), std::string("-c"),
-        std::string("full_page_writes=off"), std::string("-c"), std::string("max_connections=80"),
-        std::string("-c"), std::string("shared_buffers=64MB")}) {
+        std::string("listen_addresses=127.0.0.1"), std::string("-c"), std::string("max_connections=80")}) {
     argv.push_back(a);
+  }
+  if (!g_durable) {
+    for (const char* a : {"-c", "fsync=off", "-c", "full_page_writes=off"}) argv.push_back(a);
   }
   const pid_t pid = spawn(argv, dir_ + "/server.log");
   const std::string ping = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=postgres user=tv connect_timeout=2";

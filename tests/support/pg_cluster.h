@@ -19,6 +19,9 @@ class PgCluster {
   // could not start (why() says why).
   static PgCluster* shared();
   static const std::string& why();
+  // Before the first shared(): a server that syncs to disk as a real one does
+  // (the tests turn that off to save time; the benchmarks keep it).
+  static void setDurable(bool durable);
 
   // A new, empty database and the address that reaches it as the cluster's
   // superuser, password included.

@@ -749,7 +749,7 @@ class Pass {
         if (l.hasSyncedFlag) {
           main_.execute("UPDATE " + t + " SET is_synced = 1 WHERE id > ?1 AND id <= ?2 AND is_synced = 0", {cursor, last});
         }
-        till::setState(main_, "up:" + t, std::to_string(last));
+        till::setState(main_, "up:" + t, std::to_string(std::max(last, till::stateInt(main_, "up:" + t, 0))));
         tx.commit();
       }
       ++done_;
@@ -826,13 +826,17 @@ class Pass {
       {
         db::Transaction tx(main_);
         main_.execute("INSERT INTO sync_guard (applying) VALUES (1)");
+        // Read again under the write lock: another pass over this file (the
+        // command line beside the window) may have taken these rows already.
+        const std::int64_t taken = till::stateInt(main_, key, 0);
         for (const Wire& row : rows) {
+          if (wireInt(row, "change_seq") <= taken) continue;
           if (applyRow(e, row, kids)) {
             ++rowsIn;
             ++result_.received;
           }
         }
-        till::setState(main_, key, std::to_string(wireInt(rows.back(), "change_seq")));
+        till::setState(main_, key, std::to_string(std::max(taken, wireInt(rows.back(), "change_seq"))));
         main_.execute("DELETE FROM sync_guard");
         tx.commit();
       }
@@ -990,7 +994,9 @@ class Pass {
         db::Transaction tx(main_);
         main_.execute("INSERT INTO sync_guard (applying) VALUES (1)");
         auto st = main_.prepare(insert);
+        const std::int64_t taken = till::stateInt(main_, key, 0);  // as above
         for (const Wire& row : rows) {
+          if (wireInt(row, "change_seq") <= taken) continue;
           std::vector<db::Value> values;
           bool complete = true;
           for (const Column& c : l.columns) {
@@ -1013,7 +1019,7 @@ class Pass {
           ++rowsIn;
           ++result_.received;
         }
-        till::setState(main_, key, std::to_string(wireInt(rows.back(), "change_seq")));
+        till::setState(main_, key, std::to_string(std::max(taken, wireInt(rows.back(), "change_seq"))));
         main_.execute("DELETE FROM sync_guard");
         tx.commit();
       }

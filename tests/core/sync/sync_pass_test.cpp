@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/demo/demo_shop.h"
 #include "core/sales/invoice_history.h"
@@ -217,6 +218,32 @@ TEST_F(SyncPassTest, AServerStoppedMidPassLosesNothing) {
   expectHeadOfficeHolds(a, 1, ho());
 }
 
+TEST_F(SyncPassTest, AHeadOfficeTooSlowToAnswerEndsThePassAndLosesNothing) {
+  Till a("Counter 1");
+  const Id pe = a.setUpShop("Peshawar", "PE");
+  a.addProduct("Tea", "P1", {"TEA"}, 10);
+  a.receive(a.sku("TEA"), pe, 10);
+  a.sell(a.sku("TEA"), pe, 2, 10);
+  // Another session holds the marks: every statement on them waits.
+  auto blocker = connect();
+  blocker->exec("BEGIN");
+  blocker->exec("LOCK TABLE tradevane.till_marks IN ACCESS EXCLUSIVE MODE");
+  PassOptions options;
+  options.connect.statementTimeoutSeconds = 1;
+  try {
+    a.pass(url_, options);
+    ADD_FAILURE() << "the pass did not notice the wait";
+  } catch (const pg::PgError& e) {
+    EXPECT_TRUE(e.unreachable());
+    EXPECT_NE(std::string(e.what()).find("The head office answered too slowly and the statement was stopped"),
+              std::string::npos)
+        << e.what();
+  }
+  blocker->exec("ROLLBACK");
+  a.pass(url_);
+  expectHeadOfficeHolds(a, 1, ho());
+}
+
 TEST_F(SyncPassTest, ATillKilledMidPassSendsTheRestNextTime) {
   const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "host" / "tradevane";
   ASSERT_TRUE(fs::exists(program)) << program;
@@ -317,6 +344,31 @@ TEST_F(SyncPassTest, TwoTillsOfOneBranchSellTheSameSkuOfflineAndOnHandIsTheSum) 
   EXPECT_EQ(value("SELECT sum(total) FROM tradevane.sales_daily WHERE branch_id = $1::bigint",
                   {std::to_string(gidOf(1, pe))}),
             "230");
+}
+
+TEST_F(SyncPassTest, TwoPassesOfOneTillAtOnceTakeEachRowOnce) {
+  Till a("Counter 1"), b("Counter 2");
+  const Id pe = a.setUpShop("Peshawar", "PE");
+  a.addProduct("Tea", "P1", {"TEA"}, 10);
+  a.receive(a.sku("TEA"), pe, 100);
+  for (int i = 0; i < 40; ++i) a.sell(a.sku("TEA"), pe, 1, 10);
+  a.pass(url_);
+  // The window's pass and one from the command line, on their own connections.
+  db::Database second(b.db().path());
+  HeadOfficeTarget target;
+  target.address = pg::parseAddress(url_);
+  target.password = target.address.password;
+  PassOptions small;
+  small.entityBatch = small.ledgerBatch = 5;
+  b.pass(url_, small);  // numbered and bound first, as a till is before it runs twice
+  a.receive(a.sku("TEA"), pe, 7);
+  for (int i = 0; i < 20; ++i) a.sell(a.sku("TEA"), pe, 1, 10);
+  a.pass(url_);
+  std::thread other([&] { runPass(second, b.identity(), target, small); });
+  b.pass(url_, small);
+  other.join();
+  EXPECT_EQ(b.count("SELECT count(*) FROM stock_transactions"), a.count("SELECT count(*) FROM stock_transactions"));
+  EXPECT_EQ(b.onHand(b.sku("TEA"), b.branch("PE")), 100 - 40 + 7 - 20);
 }
 
 TEST_F(SyncPassTest, ARowChangedInTwoPlacesIsTheLastOneTheHeadOfficeCommitted) {

@@ -59,7 +59,8 @@ export async function startHeadOffice(program: string): Promise<HeadOffice> {
   }
   const run = (args: string[]) => {
     const [cmd, ...rest] = [...prefix, ...args];
-    execFileSync(cmd, rest, { stdio: 'pipe', env: { ...process.env, LC_ALL: 'C' } });
+    // cwd: the server's account may not be allowed into the checkout (under /root, say).
+    execFileSync(cmd, rest, { stdio: 'pipe', cwd: dir, env: { ...process.env, LC_ALL: 'C' } });
   };
   run([
     path.join(bin, 'initdb'),
@@ -93,7 +94,7 @@ export async function startHeadOffice(program: string): Promise<HeadOffice> {
     '-c',
     'fsync=off',
   ];
-  const server: ChildProcess = spawn(cmd, rest, { stdio: 'ignore' });
+  const server: ChildProcess = spawn(cmd, rest, { stdio: 'ignore', cwd: dir });
   const env = { ...process.env, PGPASSWORD: password };
   const psql = (database: string, sql: string) =>
     execFileSync('psql', ['-h', '127.0.0.1', '-p', String(port), '-U', 'tv', '-d', database, '-At', '-c', sql], {

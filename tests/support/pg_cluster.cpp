@@ -48,6 +48,9 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& log) {
     }
     const int in = ::open("/dev/null", O_RDONLY);
     if (in >= 0) ::dup2(in, 0);
+    // Every path given is absolute; the server's account may not be allowed
+    // into this program's folder (a checkout under /root, say).
+    if (::chdir("/") != 0) ::_exit(126);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -117,6 +120,13 @@ PgCluster* PgCluster::shared() {
 }
 
 const std::string& PgCluster::why() { return g_why; }
+
+bool PgCluster::mayBeSkipped() {
+  const char* skip = std::getenv("TRADEVANE_SKIP_PG_TESTS");
+  const char* ci = std::getenv("CI");
+  const std::string inCi = ci ? ci : "";
+  return skip && std::string(skip) == "1" && (inCi.empty() || inCi == "0" || inCi == "false");
+}
 
 void PgCluster::setDurable(bool durable) { g_durable = durable; }
 

@@ -6,7 +6,8 @@
 // server is told to stop when its parent goes).
 //
 // A test that cannot get one fails; only TRADEVANE_SKIP_PG_TESTS=1 (for a
-// developer without PostgreSQL) turns that into a skip. CI never sets it.
+// developer without PostgreSQL) turns that into a skip, and never where CI
+// is set: there a missing cluster always fails.
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -19,6 +20,8 @@ class PgCluster {
   // could not start (why() says why).
   static PgCluster* shared();
   static const std::string& why();
+  // TRADEVANE_SKIP_PG_TESTS=1 outside CI (CI unset, empty, 0 or false).
+  static bool mayBeSkipped();
   // Before the first shared(): a server that syncs to disk as a real one does
   // (the tests turn that off to save time; the benchmarks keep it).
   static void setDurable(bool durable);
@@ -53,7 +56,7 @@ class PgCluster {
 #define TV_REQUIRE_PG(cluster)                                                                        \
   ::tradevane::test::PgCluster* cluster = ::tradevane::test::PgCluster::shared();                    \
   if (!cluster) {                                                                                    \
-    if (const char* skip = std::getenv("TRADEVANE_SKIP_PG_TESTS"); skip && std::string(skip) == "1") \
+    if (::tradevane::test::PgCluster::mayBeSkipped())                                                 \
       GTEST_SKIP() << "no PostgreSQL: " << ::tradevane::test::PgCluster::why();                       \
     FAIL() << "the test PostgreSQL cluster did not start: " << ::tradevane::test::PgCluster::why();   \
   }

@@ -20,6 +20,7 @@
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
 #include "core/shell/dashboard_commands.h"
+#include "core/sync/sync_commands.h"
 #include "db/database_service.h"
 #include "ipc/router.h"
 #include "platform/store.h"
@@ -106,6 +107,7 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   rentals::registerRentalCommands(router, context.databases);
   admin::registerDbToolCommands(router, context.databases);
   if (context.backups) admin::registerBackupCommands(router, *context.backups);
+  if (context.sync) sync::registerSyncCommands(router, *context.sync);
 }
 
 }  // namespace tradevane::core

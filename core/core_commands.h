@@ -13,6 +13,9 @@ class DatabaseService;
 namespace tradevane::admin {
 class BackupService;
 }
+namespace tradevane::sync {
+class SyncService;
+}
 
 namespace tradevane::core {
 
@@ -23,6 +26,8 @@ struct CoreContext {
   const platform::HttpClient* http = nullptr;
   // The backup.* commands; without it they are not registered.
   admin::BackupService* backups = nullptr;
+  // The head office's passes; without it the sync commands are not registered.
+  sync::SyncService* sync = nullptr;
 };
 
 void registerCoreCommands(ipc::Router& router, CoreContext& context);

@@ -242,6 +242,8 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_invoices_status ON invoices(status);\n"
          "CREATE INDEX IF NOT EXISTS idx_user_companies_role ON user_companies(role_type, user_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_package_items_package ON package_items(package_id);\n"
+         // An invoice's payments, which a pass to the head office sends with it.
+         "CREATE INDEX IF NOT EXISTS idx_invoice_payments_invoice ON invoice_payments(invoice_id);\n"
          // The party directory of a branch, a party's types, and the records
          // that keep a party from being deleted.
          "CREATE INDEX IF NOT EXISTS idx_users_branch ON users(branch_id);\n"

@@ -21,6 +21,8 @@
 #include "core/org/audit_log.h"
 #include "core/org/auth_service.h"
 #include "core/org/local_accounts.h"
+#include "core/sync/head_office.h"
+#include "core/sync/sync_service.h"
 #include "db/backup.h"
 #include "db/data_folder.h"
 #include "db/database.h"
@@ -46,6 +48,7 @@ namespace core = tradevane::core;
 namespace org = tradevane::org;
 namespace admin = tradevane::admin;
 namespace fs = std::filesystem;
+namespace office = tradevane::sync;
 
 namespace {
 
@@ -299,6 +302,59 @@ int restoreCommand(const host::AppPaths& paths, const host::Options& options, db
   }
 }
 
+// Creates or migrates the head office's schema. A password the address does
+// not carry (nor PGPASSWORD or ~/.pgpass) is asked on the terminal.
+int initHeadOffice(const std::string& url) {
+  try {
+    const office::pg::Address address = office::pg::parseAddress(url);
+    std::optional<std::string> password = address.password;
+    std::unique_ptr<office::pg::Connection> conn;
+    try {
+      conn = std::make_unique<office::pg::Connection>(address, password);
+    } catch (const office::pg::PgError& e) {
+      if (e.failure() != office::pg::Failure::Login || password) throw;
+      password = askSecret(("Password for " + address.display + ": ").c_str());
+      if (!password) throw;
+      conn = std::make_unique<office::pg::Connection>(address, password);
+    }
+    const office::InitResult result = office::initHeadOffice(*conn);
+    if (result.from == 0) {
+      std::printf("The head office at %s now has the Tradevane schema, version %d (shop %s).\n",
+                  address.display.c_str(), result.to, result.shopId.c_str());
+    } else if (result.from == result.to) {
+      std::printf("The head office at %s is up to date: schema version %d (shop %s).\n", address.display.c_str(),
+                  result.to, result.shopId.c_str());
+    } else {
+      std::printf("The head office at %s went from schema version %d to %d (shop %s).\n", address.display.c_str(),
+                  result.from, result.to, result.shopId.c_str());
+    }
+    return 0;
+  } catch (const office::pg::PgError& e) {
+    std::fprintf(stderr, "tradevane: %s\n", e.what());
+    return 1;
+  }
+}
+
+// One pass from the command line, with a line per batch.
+int headOfficePass(office::SyncService& service, const host::Options& options) {
+  office::PassOptions pass;
+  if (options.batchRows) pass.entityBatch = pass.ledgerBatch = *options.batchRows;
+  pass.onProgress = [](const office::PassProgress& p) {
+    std::printf("batch %d/%d %s\n", p.batchesDone, p.batchesTotal, p.stage.c_str());
+    std::fflush(stdout);
+  };
+  try {
+    const office::PassResult r = service.runPassHere(pass);
+    std::printf("Pass done as till %lld: %d batches, %lld rows sent, %lld received, %lld conflicts.\n",
+                static_cast<long long>(r.tillNo), r.batches, static_cast<long long>(r.sent),
+                static_cast<long long>(r.received), static_cast<long long>(r.conflicts));
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tradevane: %s\n", e.what());
+    return 1;
+  }
+}
+
 // Serves until SIGINT or SIGTERM, then stops cleanly so pending store writes land.
 int serve(host::Server& server, int port) {
   sigset_t signals;
@@ -341,6 +397,7 @@ int main(int argc, char** argv) {
     std::cout << build::kProductName << " " << build::kVersion << "\n";
     return 0;
   }
+  if (options.mode == host::Options::Mode::HeadOfficeInit) return initHeadOffice(options.headOfficeUrl);
 
   try {
     const host::AppPaths paths = host::resolveAppPaths(options.dataDir);
@@ -360,7 +417,9 @@ int main(int argc, char** argv) {
     databases.registerIndexes(db::kPosDb, db::posIndexes());
     db::registerSqlCommands(router, databases);
     admin::BackupService backups(databases, &stores);
-    core::CoreContext context{databases, &stores, &http, &backups};
+    // 5. The head office's passes (a thread of their own, started when needed).
+    office::SyncService syncService(databases, stores);
+    core::CoreContext context{databases, &stores, &http, &backups, &syncService};
     core::registerCoreCommands(router, context);
     host::registerAppInfoCommands(router);
 
@@ -375,8 +434,12 @@ int main(int argc, char** argv) {
     if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
     if (options.mode == host::Options::Mode::DemoData) return buildDemoShop(databases, stores, options);
     if (options.mode == host::Options::Mode::ResetPassword) return resetPassword(databases, stores, options.login);
+    if (options.mode == host::Options::Mode::HeadOfficePass) return headOfficePass(syncService, options);
 
-    // 5. Configuration: window record, page set, access token.
+    // The till's id is made at its first start.
+    syncService.ensureIdentity();
+
+    // 6. Configuration: window record, page set, access token.
     host::WindowRecord window;
     window.title = build::kWindowTitle;
     host::ServerConfig serverConfig;
@@ -384,7 +447,7 @@ int main(int argc, char** argv) {
     serverConfig.token = host::tokenFromEnvironment();
     host::Server server(router, serverConfig);
 
-    // 6. The window loop, or serving when asked to or when there is no display.
+    // 7. The window loop, or serving when asked to or when there is no display.
     // The daily copy waits until the first screen is up, then runs in the background.
     backups.startDaily(kFirstDailyCopyDelay);
     if (options.mode == host::Options::Mode::Serve || !host::displayAvailable()) {

@@ -37,6 +37,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   bool demoData = false;
   bool resetPassword = false;
   bool restore = false;
+  std::optional<std::string> headOffice;  // "init" or "pass"
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -88,6 +89,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw OptionsError("restore needs the copy to put back, e.g. tradevane restore backups/pos-2026-12-16-0930.db");
       }
       options.restoreFile = args[++i];
+    } else if (arg == "head-office" && !headOffice) {
+      if (i + 1 >= args.size() || (args[i + 1] != "init" && args[i + 1] != "pass")) {
+        throw OptionsError("head-office needs init <url> or pass");
+      }
+      headOffice = args[++i];
+      if (*headOffice == "init") {
+        if (i + 1 >= args.size() || args[i + 1].rfind("-", 0) == 0) throw OptionsError("head-office init needs the head office's address");
+        options.headOfficeUrl = args[++i];
+      }
+    } else if (arg == "--batch-rows") {
+      options.batchRows = parseCount(arg, value(), 1, 100'000);
     } else if (arg == "--password") {
       options.demoPassword = value();
       if (options.demoPassword->empty()) throw OptionsError("option --password needs a password");
@@ -124,8 +136,16 @@ Options parseOptions(const std::vector<std::string>& args) {
         "belong to demo-data");
   }
   if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
+  if (options.batchRows && headOffice != "pass") throw OptionsError("--batch-rows belongs to head-office pass");
+  if (headOffice) {
+    if (demoData || dbInfo || listCommands || serve || options.port || resetPassword || restore) {
+      throw OptionsError("head-office takes only its address (init) or --data-dir and --batch-rows (pass)");
+    }
+    if (*headOffice == "init" && options.dataDir) throw OptionsError("head-office init takes only the address");
+    options.mode = *headOffice == "init" ? Options::Mode::HeadOfficeInit : Options::Mode::HeadOfficePass;
+  }
   if (restore) {
-    if (resetPassword || demoData || dbInfo || listCommands || serve || options.port) {
+    if (resetPassword || demoData || dbInfo || listCommands || serve || options.port || headOffice) {
       throw OptionsError("restore takes only a file and --data-dir");
     }
     options.mode = Options::Mode::Restore;
@@ -171,6 +191,10 @@ std::string usageText(int defaultPort) {
          "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"
          "  tradevane restore FILE [--data-dir DIR]        put a backup copy in place of pos.db (close the program\n"
          "                                                 first; the current pos.db is kept in backups/)\n"
+         "  tradevane head-office init URL                 create or bring up to date the head office's schema in\n"
+         "                                                 the PostgreSQL database at URL (postgresql://...)\n"
+         "  tradevane head-office pass [--data-dir DIR] [--batch-rows N]\n"
+         "                                                 one pass between this till and its head office\n"
          "\n"
          "Options:\n"
          "  --serve          serve instead of opening the window\n"

@@ -10,6 +10,9 @@
 //                    [--password P]                  and its owner's sign-in account
 //   tradevane reset-password <login> [--data-dir DIR] set a sign-in account's password (asked twice)
 //   tradevane restore <file> [--data-dir DIR]        put a copy of pos.db in place (the program closed)
+//   tradevane head-office init <url>                 create or migrate the head office's schema
+//   tradevane head-office pass [--data-dir DIR] [--batch-rows N]
+//                                                    one pass with this till's head office
 //   tradevane --help | --version
 #include <filesystem>
 #include <optional>
@@ -25,7 +28,9 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, ResetPassword, Restore, Help, Version };
+  enum class Mode {
+    Window, Serve, DbInfo, Commands, DemoData, ResetPassword, Restore, HeadOfficeInit, HeadOfficePass, Help, Version
+  };
   Mode mode = Mode::Window;
   std::optional<int> port;  // 0 = any free port
   std::optional<std::filesystem::path> dataDir;
@@ -38,6 +43,10 @@ struct Options {
   std::string login;
   // restore: the copy to put in place.
   std::filesystem::path restoreFile;
+  // head-office init: the head office's postgresql:// address.
+  std::string headOfficeUrl;
+  // head-office pass: rows per batch (unset: the pass's own sizes).
+  std::optional<int> batchRows;
 };
 
 // args excludes the program name. Throws OptionsError with a clear text.

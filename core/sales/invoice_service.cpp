@@ -21,6 +21,7 @@
 #include "core/org/party_service.h"
 #include "core/sales/invoice_history.h"
 #include "core/sales/sales_support.h"
+#include "core/sync/till_store.h"
 #include "ipc/router.h"
 
 namespace tradevane::sales {
@@ -448,7 +449,8 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
                        {newUuid(), customer, request.branchId, invoiceDate, std::int64_t{delivery ? 1 : 0},
                         deliveryDate, net, paid, balance, status})
                     .lastInsertId;
-    number = (code.empty() ? std::string("BR") : code) + padded(invoiceId, 5);
+    // Till 2 and later put their number in, so tills never share a number offline.
+    number = (code.empty() ? std::string("BR") : code) + sync::till::invoiceInfix(db_) + padded(invoiceId, 5);
     db_.execute("UPDATE invoices SET invoice_no = ?1 WHERE id = ?2", {number, invoiceId});
   }
   // The money this save took in or handed back, beside the invoice.
@@ -629,7 +631,7 @@ std::string InvoiceService::previewNumber(Id branchId) {
   // outlives deleted rows.
   const Id last = std::max(db_.queryInt("SELECT seq FROM sqlite_sequence WHERE name = 'invoices'").value_or(0),
                            db_.queryInt("SELECT COALESCE(MAX(id), 0) FROM invoices").value_or(0));
-  return (code.empty() ? std::string("BR") : code) + padded(last + 1, 5);
+  return (code.empty() ? std::string("BR") : code) + sync::till::invoiceInfix(db_) + padded(last + 1, 5);
 }
 
 InvoicePage InvoiceService::listInvoices(const InvoiceFilter& filter) { return InvoiceHistory(db_).list(filter); }

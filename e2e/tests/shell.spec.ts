@@ -81,8 +81,13 @@ test.describe('start menu', () => {
     const tree: [string, [string, string][]][] = [
       [
         'Business Setting',
-        // The backups screen is behind the login.
-        [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit'], ['Backups', '/login']],
+        [
+          ['Company Info', '/company'],
+          ['Branches', '/branch'],
+          ['change table', '/stock-edit'],
+          ['Backups', '/login'], // behind the login
+          ['Head Office', '/login'], // behind the login
+        ],
       ],
       // The rental screens are behind the login.
       ['Rent Setting', [['Rental Assets', '/login'], ['Deals', '/login'], ['Rental Report', '/login']]],

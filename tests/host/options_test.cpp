@@ -31,6 +31,8 @@ TEST(Options, ModesPortsAndDataFolder) {
       {{"demo-data", "--data-dir", "/tmp/demo", "--skus", "400"}, Mode::DemoData, std::nullopt, "/tmp/demo"},
       {{"reset-password", "ana@shop.pk", "--data-dir", "/tmp/z"}, Mode::ResetPassword, std::nullopt, "/tmp/z"},
       {{"restore", "backups/pos-2026-12-16-0930.db", "--data-dir", "/tmp/r"}, Mode::Restore, std::nullopt, "/tmp/r"},
+      {{"head-office", "init", "postgresql://owner@ho/shop"}, Mode::HeadOfficeInit, std::nullopt, std::nullopt},
+      {{"head-office", "pass", "--data-dir", "/tmp/h"}, Mode::HeadOfficePass, std::nullopt, "/tmp/h"},
   };
   for (const auto& c : cases) {
     const Options options = parseOptions(c.args);
@@ -65,6 +67,12 @@ TEST(Options, TheDemoOwnersPasswordAndTheLoginWhosePasswordIsReset) {
   EXPECT_FALSE(parseOptions({"demo-data"}).demoPassword);
   EXPECT_EQ(parseOptions({"--data-dir=/tmp/a", "reset-password", "Ana@Shop.pk"}).login, "Ana@Shop.pk");
   EXPECT_EQ(parseOptions({"restore", "pos-2026-12-16-0930.db"}).restoreFile, "pos-2026-12-16-0930.db");
+}
+
+TEST(Options, TheHeadOfficesAddressAndTheRowsPerBatch) {
+  EXPECT_EQ(parseOptions({"head-office", "init", "postgresql://owner@ho/shop"}).headOfficeUrl, "postgresql://owner@ho/shop");
+  EXPECT_EQ(parseOptions({"head-office", "pass", "--batch-rows", "25"}).batchRows, 25);
+  EXPECT_FALSE(parseOptions({"head-office", "pass"}).batchRows);
 }
 
 TEST(Options, RelativeDataFolderBecomesAbsolute) {
@@ -113,6 +121,13 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"restore", "--data-dir", "/tmp"}, "restore needs the copy to put back, e.g. tradevane restore backups/pos-2026-12-16-0930.db"},
       {{"restore", "a.db", "--serve"}, "restore takes only a file and --data-dir"},
       {{"restore", "a.db", "db-info"}, "restore takes only a file and --data-dir"},
+      {{"head-office"}, "head-office needs init <url> or pass"},
+      {{"head-office", "push"}, "head-office needs init <url> or pass"},
+      {{"head-office", "init"}, "head-office init needs the head office's address"},
+      {{"head-office", "init", "postgresql://h/s", "--data-dir", "/x"}, "head-office init takes only the address"},
+      {{"head-office", "pass", "--serve"}, "head-office takes only its address (init) or --data-dir and --batch-rows (pass)"},
+      {{"--batch-rows", "5"}, "--batch-rows belongs to head-office pass"},
+      {{"head-office", "pass", "--batch-rows", "0"}, "invalid --batch-rows '0': expected a number from 1 to 100000"},
   };
   for (const auto& c : cases) {
     try {

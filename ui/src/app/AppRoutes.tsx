@@ -32,6 +32,7 @@ import ERPDashboardPro from '../shell/dashboard/ERPDashboardPro';
 import RentalAssetsManagement from '../rentals/RentalAssetsManagement';
 import RentalDeal from '../rentals/RentalDeal';
 import RentalReports from '../rentals/RentalReports';
+import HeadOfficePage from '../sync/HeadOfficePage';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -131,6 +132,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <AccountsPage />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/head-office"
+          element={
+            <ProtectedRoute>
+              <HeadOfficePage />
             </ProtectedRoute>
           }
         />

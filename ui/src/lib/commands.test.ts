@@ -181,6 +181,11 @@ describe('readCommandNames', () => {
     'store.save': true,
     'store.set': true,
     'store.values': true,
+    'sync.pass': true,
+    'sync.saveSettings': true,
+    'sync.settings': true,
+    'sync.status': true,
+    'sync.testConnection': true,
   };
 
   it('reads from lib/commands.ts exactly the names of the CommandMap type', () => {

@@ -1429,6 +1429,66 @@ interface SqlArgs {
   values?: JsonValue[];
 }
 
+// ---- head office -------------------------------------------------------------
+
+// The till's head office settings; url never carries a password.
+export interface HeadOfficeSettings {
+  configured: boolean;
+  url: string;
+  hasPassword: boolean;
+  tillId: string;
+  tillName: string;
+  afterSale: boolean;
+  tillNo: number | null;
+}
+
+// password: absent or null keeps the stored one (same address only); "" forgets it.
+export interface HeadOfficeSettingsInput {
+  url: string;
+  password?: string | null;
+  tillName: string;
+  afterSale?: boolean;
+}
+
+export interface ConnectionReport {
+  message: string;
+  schemaVersion: number;
+  tills: number;
+  tillNo: number | null;
+}
+
+// A table's part of a pass.
+export interface SyncPassEvent {
+  table: string;
+  label: string;
+  direction: 'up' | 'down';
+  ended: boolean;
+  rows: number;
+}
+
+export interface SyncPassOutcome {
+  passNo: number;
+  outcome: 'ok' | 'offline' | 'lost' | 'failed' | 'unconfigured';
+  error: string;
+  endedAt: string;
+  batches: number;
+  sent: number;
+  received: number;
+  conflicts: number;
+}
+
+export interface HeadOfficeStatus {
+  configured: boolean;
+  running: boolean;
+  passNo: number;
+  batchesDone: number;
+  batchesTotal: number;
+  progress: number;
+  stage: string;
+  events: SyncPassEvent[];
+  last: SyncPassOutcome | null;
+}
+
 export interface CommandMap {
   'accounting.addAccount': { args: { account: NewAccountInput }; result: ChartRow };
   'accounting.chart': {
@@ -1641,6 +1701,11 @@ export interface CommandMap {
   'store.save': { args: StoreArgs; result: null };
   'store.set': { args: StoreKeyArgs & { value: JsonValue }; result: null };
   'store.values': { args: StoreArgs; result: JsonValue[] };
+  'sync.pass': { args: NoArgs; result: HeadOfficeStatus };
+  'sync.saveSettings': { args: HeadOfficeSettingsInput; result: HeadOfficeSettings };
+  'sync.settings': { args: NoArgs; result: HeadOfficeSettings };
+  'sync.status': { args: NoArgs; result: HeadOfficeStatus };
+  'sync.testConnection': { args: { url?: string | null; password?: string | null }; result: ConnectionReport };
 }
 
 export type CommandName = keyof CommandMap;

@@ -7,7 +7,7 @@ const AGE_REFRESH_MS = 30000;
 // Sync tile of the status bar: state, age of the last sync, mode and the
 // manual sync button.
 export default function SyncTile({ isOnline }: { isOnline: boolean }) {
-  const { syncMode, setSyncMode, status, progress, executeSync, lastSyncTime } = useSync();
+  const { syncMode, setSyncMode, status, progress, executeSync, lastSyncTime, headOfficeConfigured } = useSync();
   const syncing = status === 'blue';
   const [now, setNow] = useState(() => new Date());
 
@@ -24,7 +24,11 @@ export default function SyncTile({ isOnline }: { isOnline: boolean }) {
   const stateClass = !isOnline ? 'is-grey' : syncing ? 'is-blue' : status === 'green' ? 'is-green' : 'is-grey';
 
   return (
-    <div className={`tv-tile tv-sync tv-sync-${status}`} data-testid="sync-tile">
+    <div
+      className={`tv-tile tv-sync tv-sync-${status}`}
+      data-testid="sync-tile"
+      title={headOfficeConfigured === false ? 'No head office is configured' : undefined}
+    >
       <div className="tv-sync-top">
         <span className={`tv-sync-wifi ${isOnline ? 'is-online' : 'is-offline'}`} title={isOnline ? 'Online' : 'Offline'}>
           <i className="fas fa-wifi" />

@@ -1,7 +1,24 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SyncController, TableSyncRegistry, type SyncRoutine, type SyncSnapshot } from './syncController';
+import type { HeadOfficeStatus, SyncPassEvent, SyncPassOutcome } from '../lib/commands';
+import {
+  NO_HEAD_OFFICE,
+  PASS_POLL_MS,
+  SyncController,
+  TableSyncRegistry,
+  WATCH_INTERVAL_MS,
+  type HeadOfficeClient,
+  type SyncRoutine,
+  type SyncSnapshot,
+} from './syncController';
 
-function setup(options: { online?: () => boolean; registry?: Record<string, SyncRoutine>; tables?: string[] } = {}) {
+function setup(
+  options: {
+    online?: () => boolean;
+    registry?: Record<string, SyncRoutine>;
+    tables?: string[];
+    headOffice?: HeadOfficeClient;
+  } = {},
+) {
   const lines: unknown[][] = [];
   const logger = { log: (...a: unknown[]) => lines.push(['log', ...a]), error: (...a: unknown[]) => lines.push(['error', ...a]) };
   const controller = new SyncController({
@@ -9,6 +26,7 @@ function setup(options: { online?: () => boolean; registry?: Record<string, Sync
     logger,
     registry: options.registry,
     tables: options.tables,
+    headOffice: options.headOffice,
   });
   const seen: Pick<SyncSnapshot, 'status' | 'progress'>[] = [];
   controller.subscribe(() => {
@@ -197,5 +215,196 @@ describe('table routines', () => {
     });
     await expect(TableSyncRegistry.categories({ log, error })).rejects.toBe(failure);
     expect(error).toHaveBeenCalledWith('Categories Sync Error:', failure);
+  });
+});
+
+// A program whose pass answers `steps` one poll after another: the status as
+// sync.pass answers it first, then as sync.status answers each later poll.
+function program(configured: boolean, steps: Partial<HeadOfficeStatus>[]) {
+  const idle: HeadOfficeStatus = {
+    configured,
+    running: false,
+    passNo: 0,
+    batchesDone: 0,
+    batchesTotal: 0,
+    progress: 0,
+    stage: '',
+    events: [],
+    last: null,
+  };
+  let at = -1;
+  const current = () => ({ ...idle, ...(at < 0 ? {} : steps[Math.min(at, steps.length - 1)]) });
+  const client: HeadOfficeClient = {
+    status: vi.fn(async () => {
+      if (at >= 0) at += 1;
+      return current();
+    }),
+    pass: vi.fn(async () => {
+      at = 0;
+      return current();
+    }),
+  };
+  return client;
+}
+
+const event = (table: string, direction: 'up' | 'down', ended: boolean, rows = 0): SyncPassEvent => ({
+  table,
+  label: table,
+  direction,
+  ended,
+  rows,
+});
+const ended = (outcome: SyncPassOutcome['outcome'], more: Partial<SyncPassOutcome> = {}): SyncPassOutcome => ({
+  passNo: 1,
+  outcome,
+  error: '',
+  endedAt: '2026-03-07T10:00:01Z',
+  batches: 4,
+  sent: 12,
+  received: 3,
+  conflicts: 0,
+  ...more,
+});
+
+describe('with a head office', () => {
+  it('follows the real pass: its share of batches, the table lines as it reaches them, then green', async () => {
+    const users = [event('users', 'up', false), event('users', 'up', true, 2)];
+    const all = [
+      ...users,
+      event('users', 'down', false),
+      event('users', 'down', true, 1),
+      event('categories', 'down', false),
+      event('categories', 'down', true, 2),
+    ];
+    const client = program(true, [
+      { running: true, passNo: 1, progress: 0 },
+      { running: true, passNo: 1, progress: 25, events: users },
+      { running: true, passNo: 1, progress: 75, events: all },
+      { running: false, passNo: 1, progress: 100, events: all, last: ended('ok') },
+    ]);
+    const { controller, texts, seen } = setup({ headOffice: client });
+    const pass = controller.executeSync();
+    expect(controller.getSnapshot().status).toBe('blue');
+    await vi.advanceTimersByTimeAsync(3 * PASS_POLL_MS);
+    await pass;
+    expect(client.pass).toHaveBeenCalledTimes(1);
+    expect(seen).toEqual([
+      { status: 'blue', progress: 0 },
+      { status: 'blue', progress: 25 },
+      { status: 'blue', progress: 75 },
+      { status: 'blue', progress: 100 },
+      { status: 'green', progress: 100 },
+    ]);
+    expect(texts()).toEqual([
+      'Checking for new/updated Users...',
+      'Users Sync Complete.',
+      'Checking for new/updated Categories...',
+      'Categories Sync Complete.',
+      'Sync pass 1: 4 batches, 12 rows sent, 3 received.',
+    ]);
+    expect(controller.getSnapshot().lastSyncTime).not.toBeNull();
+  });
+
+  it('writes the table lines even when a pass had nothing of those tables', async () => {
+    const client = program(true, [{ running: true, passNo: 1 }, { passNo: 1, last: ended('ok', { sent: 0 }) }]);
+    const { controller, texts } = setup({ headOffice: client });
+    const pass = controller.executeSync();
+    await vi.advanceTimersByTimeAsync(PASS_POLL_MS);
+    await pass;
+    expect(texts().slice(0, 4)).toEqual([
+      'Checking for new/updated Users...',
+      'Users Sync Complete.',
+      'Checking for new/updated Categories...',
+      'Categories Sync Complete.',
+    ]);
+  });
+
+  it('a head office out of reach aborts as offline: nothing changes, no red', async () => {
+    const error = 'The head office cannot be reached (ho.example.com/shop): timeout expired';
+    const client = program(true, [{ running: true, passNo: 1 }, { passNo: 1, last: ended('offline', { error }) }]);
+    const { controller, texts, seen } = setup({ headOffice: client });
+    const pass = controller.executeSync();
+    await vi.advanceTimersByTimeAsync(PASS_POLL_MS);
+    await pass;
+    expect(texts()).toEqual(['Sync Aborted: Device is Offline', error]);
+    expect(controller.getSnapshot()).toMatchObject({ status: 'idle', progress: 0, lastSyncTime: null });
+    expect(seen.map((s) => s.status)).toEqual(['blue', 'idle']);
+  });
+
+  it.each([
+    ['lost', 'The connection to the head office was lost: server closed the connection', 'Internet lost during sync'],
+    ['failed', 'The head office refused a statement: permission denied', 'The head office refused a statement'],
+  ] as const)('a pass that ends %s shows red for 3 s with its reason', async (outcome, error, shown) => {
+    const client = program(true, [
+      { running: true, passNo: 1, progress: 40 },
+      { passNo: 1, progress: 40, last: ended(outcome, { error }) },
+    ]);
+    const { controller, texts } = setup({ headOffice: client });
+    const pass = controller.executeSync();
+    await vi.advanceTimersByTimeAsync(PASS_POLL_MS);
+    await pass;
+    expect(controller.getSnapshot()).toMatchObject({ status: 'red', progress: 40, lastSyncTime: null });
+    expect(texts().find((t) => t.startsWith('Critical Sync Failure:'))).toContain(shown);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(controller.getSnapshot().status).toBe('idle');
+  });
+
+  it('without a head office configured it says so and only writes its lines, as before', async () => {
+    const client = program(false, []);
+    const { controller, texts } = setup({ headOffice: client });
+    const pass = controller.executeSync();
+    await vi.advanceTimersByTimeAsync(1600);
+    await pass;
+    expect(client.pass).not.toHaveBeenCalled();
+    expect(controller.getSnapshot()).toMatchObject({ status: 'green', headOfficeConfigured: false });
+    expect(texts()).toEqual([
+      NO_HEAD_OFFICE,
+      'Checking for new/updated Users...',
+      'Users Sync Complete.',
+      'Checking for new/updated Categories...',
+      'Categories Sync Complete.',
+    ]);
+  });
+
+  it('offline PC: aborts before asking the program anything', async () => {
+    const client = program(true, []);
+    const { controller, texts } = setup({ headOffice: client, online: () => false });
+    await controller.executeSync();
+    expect(client.status).not.toHaveBeenCalled();
+    expect(texts()).toEqual(['Sync Aborted: Device is Offline']);
+  });
+
+  it('shows a pass the program started by itself after a sale', async () => {
+    let running = false;
+    const passed: HeadOfficeStatus = {
+      configured: true,
+      running: true,
+      passNo: 4,
+      batchesDone: 1,
+      batchesTotal: 2,
+      progress: 50,
+      stage: 'invoices',
+      events: [],
+      last: null,
+    };
+    const client: HeadOfficeClient = {
+      status: vi.fn(async () =>
+        running ? passed : { ...passed, running: false, progress: 100, last: ended('ok', { passNo: 4 }) },
+      ),
+      pass: vi.fn(),
+    };
+    const { controller, seen } = setup({ headOffice: client });
+    controller.watch();
+    running = true;
+    await vi.advanceTimersByTimeAsync(WATCH_INTERVAL_MS);
+    expect(controller.getSnapshot()).toMatchObject({ status: 'blue', progress: 50 });
+    running = false;
+    await vi.advanceTimersByTimeAsync(PASS_POLL_MS);
+    expect(controller.getSnapshot().status).toBe('green');
+    // The same pass is not shown twice.
+    await vi.advanceTimersByTimeAsync(5000 + WATCH_INTERVAL_MS);
+    expect(seen.filter((s) => s.status === 'green')).toHaveLength(1);
+    expect(client.pass).not.toHaveBeenCalled();
+    controller.dispose();
   });
 });

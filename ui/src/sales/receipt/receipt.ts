@@ -1,14 +1,14 @@
-import JsBarcode from 'jsbarcode';
 import type { InvoiceFigures } from '../../lib/commands';
+import { printInFrame } from '../../lib/printFrame';
+import { barRuns, code128Modules } from '../../lib/symbols';
 import { loadAppInfo } from '../../shell/appInfo';
 import { roundCent } from '../figures';
 import receiptStylesheet from './receipt.css?url';
 
 // The 80 mm receipt: one self-contained document printed through an
-// off-screen frame. The pages run under a Content-Security-Policy without
-// 'unsafe-inline', and a frame written from here inherits it, so the document
-// carries no script, no <style> element and no style attribute: its look comes
-// from a stylesheet of our own origin and the barcode is plain SVG shapes.
+// off-screen frame (lib/printFrame.ts): no script, no <style> element and no
+// style attribute; its look comes from a stylesheet of our own origin and the
+// barcode is plain SVG shapes.
 
 export interface ReceiptLine {
   name: string;
@@ -79,36 +79,20 @@ const firstFilled = (...texts: (string | null | undefined)[]): string => {
   return '';
 };
 
-// Code 128 modules per barcode: JsBarcode encodes ("1" a bar module, "0" a
-// space module); the shapes are drawn here so the SVG holds only geometry and
-// presentation attributes.
+// Code 128 modules per barcode, drawn as plain SVG shapes so the document
+// holds only geometry and presentation attributes.
 const MODULE_WIDTH = 1.5;
 const BAR_HEIGHT = 30;
 
 export function barcodeSvg(value: string): string {
-  const target: { encodings?: { data: string }[] } = {};
-  try {
-    JsBarcode(target, value, { format: 'CODE128', displayValue: false, margin: 0, width: MODULE_WIDTH, height: BAR_HEIGHT });
-  } catch (error) {
-    console.error('Barcode generation error:', error);
-    return '';
-  }
-  const modules = (target.encodings ?? []).map((encoding) => encoding.data).join('');
-  if (!/^[01]+$/.test(modules)) {
+  const modules = code128Modules(value);
+  if (modules === null) {
     console.error('Barcode generation error:', `no bars for ${JSON.stringify(value)}`);
     return '';
   }
-  const bars: string[] = [];
-  for (let i = 0; i < modules.length; ) {
-    if (modules[i] !== '1') {
-      i++;
-      continue;
-    }
-    let end = i;
-    while (end < modules.length && modules[end] === '1') end++;
-    bars.push(`<rect x="${i * MODULE_WIDTH}" y="0" width="${(end - i) * MODULE_WIDTH}" height="${BAR_HEIGHT}"/>`);
-    i = end;
-  }
+  const bars = barRuns(modules).map(
+    ([at, run]) => `<rect x="${at * MODULE_WIDTH}" y="0" width="${run * MODULE_WIDTH}" height="${BAR_HEIGHT}"/>`,
+  );
   const width = modules.length * MODULE_WIDTH;
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" class="r-barcode-svg" width="${width}" height="${BAR_HEIGHT}" ` +
@@ -227,34 +211,12 @@ export function buildReceiptHtml(input: ReceiptInput, maker: ReceiptMaker, optio
   );
 }
 
-// Tells the desktop window which paper the next print wants, so its print
-// dialog opens on the 80 mm roll; browsers have no such channel and rely on
-// the stylesheet's @page rule.
-interface WebKitBridge {
-  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
-}
-
-function askForReceiptPaper(): void {
-  try {
-    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage('receipt-80mm');
-  } catch (error) {
-    console.error('Print paper hint failed:', error);
-  }
-}
-
 const PRINT_DELAY_MS = 200;
-const REMOVE_DELAY_MS = 500;
-const LOAD_LIMIT_MS = 5000;
 
-// Prints through an off-screen frame: written, printed 200 ms after it has
-// loaded, removed 500 ms after the print call returns. A failure is logged;
-// the sale it belongs to is already stored either way.
+// Prints through an off-screen frame on the 80 mm roll, 200 ms after the
+// document has loaded. A failure is logged; the sale it belongs to is already
+// stored either way.
 export async function printReceipt(input: ReceiptInput): Promise<void> {
-  let frame: HTMLIFrameElement | null = null;
-  // Printing focuses the frame; the scanner's next keys belong where the
-  // cashier is when the dialog opens (the product search, which the counter
-  // focuses again right after a sale), so focus goes back there afterwards.
-  let before: HTMLElement | null = null;
   try {
     const info = await loadAppInfo();
     const html = buildReceiptHtml(
@@ -262,42 +224,14 @@ export async function printReceipt(input: ReceiptInput): Promise<void> {
       { credit: info.makerCredit ?? '', web: info.makerWeb ?? '', phone: info.makerPhone ?? '' },
       { stylesheet: new URL(receiptStylesheet, document.baseURI).href },
     );
-    const created = document.createElement('iframe');
-    frame = created;
-    created.setAttribute('aria-hidden', 'true');
-    created.tabIndex = -1;
-    // Off-screen but laid out: a frame with no size or display:none prints blank.
-    Object.assign(created.style, { position: 'fixed', left: '-10000px', top: '0', width: '80mm', height: '200mm', border: '0' });
-    document.body.appendChild(created);
-    const doc = created.contentDocument;
-    const view = created.contentWindow;
-    if (!doc || !view) throw new Error('the print frame has no document');
-    doc.open();
-    doc.write(html);
-    doc.close();
-    // The written document has loaded once its stylesheet has; listening only
-    // now skips the frame's first, empty load. A load that never comes does
-    // not keep the frame forever.
-    if (doc.readyState !== 'complete') {
-      await new Promise<void>((resolve) => {
-        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
-        created.addEventListener('load', () => {
-          clearTimeout(timer);
-          resolve();
-        }, { once: true });
-      });
-    }
-    await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
-    askForReceiptPaper();
-    before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    view.focus();
-    view.print();
-    await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
+    await printInFrame({
+      html,
+      paper: { kind: 'receipt-80mm' },
+      frameWidth: '80mm',
+      frameHeight: '200mm',
+      printDelayMs: PRINT_DELAY_MS,
+    });
   } catch (error) {
     console.error('Receipt print failed:', error);
-  } finally {
-    const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
-    frame?.remove();
-    if (hadFocus && before?.isConnected) before.focus();
   }
 }

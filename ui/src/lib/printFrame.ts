@@ -1,0 +1,128 @@
+// Printed documents (the receipt, labels) go through one path: the document
+// is written into an off-screen frame, the desktop window is told which paper
+// it needs, and the frame is printed through the system's print dialog.
+//
+// The pages run under a Content-Security-Policy without 'unsafe-inline', and
+// a frame written from here inherits it, so a printed document carries no
+// script, no <style> element and no style attribute: its look comes from a
+// stylesheet of our own origin, and a page size known only now is added to
+// that stylesheet through the CSS object model once it has loaded.
+
+// The paper a document needs. The desktop window sets it in its print dialog
+// (browsers have no such channel and follow the document's @page rule).
+export type Paper = { kind: 'receipt-80mm' } | { kind: 'page'; widthMm: number; heightMm: number };
+
+// Paper sizes the window accepts, in millimetres.
+export const PAPER_MIN_MM = 5;
+export const PAPER_MAX_MM = 1000;
+
+const mm = (value: number): string => String(Math.round(value * 100) / 100);
+
+// The message the window reads: "receipt-80mm", or "page:<width>x<height>mm"
+// with up to two decimals.
+export function paperMessage(paper: Paper): string {
+  if (paper.kind === 'receipt-80mm') return 'receipt-80mm';
+  return `page:${mm(paper.widthMm)}x${mm(paper.heightMm)}mm`;
+}
+
+// Whether the window will set this page size (otherwise it keeps the
+// printer's own paper).
+export function paperFits(widthMm: number, heightMm: number): boolean {
+  const fits = (value: number) => Number.isFinite(value) && value >= PAPER_MIN_MM && value <= PAPER_MAX_MM;
+  return fits(widthMm) && fits(heightMm);
+}
+
+interface WebKitBridge {
+  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
+}
+
+function askForPaper(paper: Paper): void {
+  try {
+    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage(paperMessage(paper));
+  } catch (error) {
+    console.error('Print paper hint failed:', error);
+  }
+}
+
+export interface FramePrint {
+  html: string;
+  paper: Paper;
+  // The frame's size while it lays the document out (CSS lengths).
+  frameWidth: string;
+  frameHeight: string;
+  // Wait between the document's load and the print call.
+  printDelayMs: number;
+  // The page size to add to the document's first stylesheet, in millimetres.
+  pageSizeMm?: { width: number; height: number };
+}
+
+const REMOVE_DELAY_MS = 500;
+const LOAD_LIMIT_MS = 5000;
+
+// The @page rule of a page size with no margin.
+export function pageRule(widthMm: number, heightMm: number): string {
+  return `@page { size: ${mm(widthMm)}mm ${mm(heightMm)}mm; margin: 0; }`;
+}
+
+// Writes the document into an off-screen frame, prints it once it has loaded
+// and the delay has passed, and removes the frame 500 ms after the print call
+// returns. Throws what went wrong; callers decide whether to log or show it.
+export async function printInFrame(job: FramePrint): Promise<void> {
+  let frame: HTMLIFrameElement | null = null;
+  // Printing focuses the frame; whatever had the focus (the counter's product
+  // search, for the scanner's next keys) gets it back afterwards.
+  let before: HTMLElement | null = null;
+  try {
+    const created = document.createElement('iframe');
+    frame = created;
+    created.setAttribute('aria-hidden', 'true');
+    created.tabIndex = -1;
+    // Off-screen but laid out: a frame with no size or display:none prints blank.
+    Object.assign(created.style, {
+      position: 'fixed',
+      left: '-10000px',
+      top: '0',
+      width: job.frameWidth,
+      height: job.frameHeight,
+      border: '0',
+    });
+    document.body.appendChild(created);
+    const doc = created.contentDocument;
+    const view = created.contentWindow;
+    if (!doc || !view) throw new Error('the print frame has no document');
+    doc.open();
+    doc.write(job.html);
+    doc.close();
+    // The written document has loaded once its stylesheet has; listening only
+    // now skips the frame's first, empty load. A load that never comes does
+    // not keep the frame forever.
+    if (doc.readyState !== 'complete') {
+      await new Promise<void>((resolve) => {
+        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
+        created.addEventListener(
+          'load',
+          () => {
+            clearTimeout(timer);
+            resolve();
+          },
+          { once: true },
+        );
+      });
+    }
+    if (job.pageSizeMm) {
+      const sheet = doc.styleSheets[0];
+      if (!sheet) throw new Error('the printed document has no stylesheet');
+      sheet.insertRule(pageRule(job.pageSizeMm.width, job.pageSizeMm.height), sheet.cssRules.length);
+    }
+    await new Promise((resolve) => setTimeout(resolve, job.printDelayMs));
+    askForPaper(job.paper);
+    before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    view.focus();
+    view.print();
+    await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
+  } finally {
+    const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
+    frame?.remove();
+    if (hadFocus && before?.isConnected) before.focus();
+  }
+}

@@ -116,8 +116,11 @@ GtkPageSetup* pageSetupFor(const PrintPaper& paper) {
 }
 
 // window.print() from the page or one of its frames: the system print dialog,
-// on the paper the page asked for. The dialog is modal and the page waits for
-// it; cancelling prints nothing and changes nothing.
+// on the paper the page asked for. The handler only sets the paper and lets
+// WebKit run the dialog itself, because only WebKit's own handler prints the
+// frame that asked (a printed document's off-screen frame); running the
+// dialog here would print the whole window instead. The dialog is modal and
+// the page waits for it; cancelling prints nothing and changes nothing.
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const std::string request = std::exchange(state->printPaper, std::string());
@@ -133,8 +136,7 @@ gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
   } else if (!request.empty()) {
     std::cerr << "print: the page asked for a paper the window does not know; the printer's own paper is used\n";
   }
-  webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window));
-  return TRUE;
+  return FALSE;
 }
 
 void setIcon(GtkWindow* window, std::string_view bytes) {

@@ -16,6 +16,7 @@ import UserManagement from '../org/parties/UserManagement';
 import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
+import LabelMaster from '../inventory/labels/LabelMaster';
 import AccountsPage from '../org/accounts/AccountsPage';
 
 // The route table: the first matching path wins. Screens not built yet show
@@ -100,6 +101,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <UserAccessLog />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/label"
+          element={
+            <ProtectedRoute>
+              <LabelMaster />
             </ProtectedRoute>
           }
         />

@@ -387,7 +387,14 @@ export interface PageLook {
   // Ids of the stickers' clip paths start with this; unique per document.
   idPrefix: string;
   className?: string;
+  // For paper: the size in whole CSS pixels, rounded down. Print engines lay
+  // pages out in whole pixels (WebKit rounds a 25 mm page, 94.49 px, to 94);
+  // a page drawn a fraction taller spills onto an extra, blank page. The
+  // drawing is stretched to the pixel size, a difference of under 0.3 mm.
+  wholePixels?: boolean;
 }
+
+const CSS_PX_PER_MM = 96 / 25.4;
 
 // One page as an SVG element, its width and height in millimetres.
 export function pageSvg(page: LabelPage, look: PageLook): string {
@@ -404,10 +411,12 @@ export function pageSvg(page: LabelPage, look: PageLook): string {
     for (const shape of sticker.shapes) parts.push(shapeSvg(shape));
     parts.push('</g>');
   });
+  const size = look.wholePixels
+    ? `width="${Math.floor(page.widthMm * CSS_PX_PER_MM)}" height="${Math.floor(page.heightMm * CSS_PX_PER_MM)}" preserveAspectRatio="none"`
+    : `width="${n(page.widthMm)}mm" height="${n(page.heightMm)}mm"`;
   return (
-    `<svg xmlns="http://www.w3.org/2000/svg" class="${look.className ?? 'label-page'}" ` +
-    `width="${n(page.widthMm)}mm" height="${n(page.heightMm)}mm" viewBox="0 0 ${n(page.widthMm)} ${n(page.heightMm)}">` +
-    `${parts.join('')}</svg>`
+    `<svg xmlns="http://www.w3.org/2000/svg" class="${look.className ?? 'label-page'}" ${size} ` +
+    `viewBox="0 0 ${n(page.widthMm)} ${n(page.heightMm)}">${parts.join('')}</svg>`
   );
 }
 
@@ -415,7 +424,7 @@ export function pageSvg(page: LabelPage, look: PageLook): string {
 // stylesheet (no margins, a page break after each page); the page size is
 // added to that stylesheet when the document is printed.
 export function labelsHtml(job: LabelJob, stylesheet: string, title: string): string {
-  const pages = job.pages.map((page, i) => pageSvg(page, { idPrefix: `p${i}` })).join('');
+  const pages = job.pages.map((page, i) => pageSvg(page, { idPrefix: `p${i}`, wholePixels: true })).join('');
   return (
     '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8">' +
     `<title>${escapeXml(title)}</title>` +

@@ -245,10 +245,19 @@ describe('the label station', () => {
         expect(qr.kind === 'qr' && qr.x + qr.size).toBeCloseTo(size.widthMm - 2, 6);
         expect(qr.kind === 'qr' && qr.y >= 2 && qr.y + qr.size <= size.heightMm - 2).toBe(true);
       }
+      // On paper each page is its size in whole pixels, never more than the
+      // page: a fraction more spills onto a blank page.
       const html = labelsHtml(job, '/assets/labels.css', 'Labels');
-      const sized = html.match(/<svg xmlns="http:\/\/www.w3.org\/2000\/svg" class="label-page" width="([\d.]+)mm" height="([\d.]+)mm"/g);
-      expect(sized).toHaveLength(3);
-      expect(html).toContain(`width="${size.widthMm}mm" height="${size.heightMm}mm" viewBox="0 0 ${size.widthMm} ${size.heightMm}"`);
+      const pages = [...html.matchAll(/<svg xmlns="http:\/\/www.w3.org\/2000\/svg" class="label-page" width="(\d+)" height="(\d+)" preserveAspectRatio="none" viewBox="0 0 ([\d.]+) ([\d.]+)"/g)];
+      expect(pages).toHaveLength(3);
+      for (const [, w, h, boxW, boxH] of pages) {
+        const px = (mm: number) => (mm * 96) / 25.4;
+        expect(Number(w)).toBeLessThanOrEqual(px(size.widthMm));
+        expect(Number(w)).toBeGreaterThan(px(size.widthMm) - 1);
+        expect(Number(h)).toBeLessThanOrEqual(px(size.heightMm));
+        expect(Number(h)).toBeGreaterThan(px(size.heightMm) - 1);
+        expect([Number(boxW), Number(boxH)]).toEqual([size.widthMm, size.heightMm]);
+      }
     },
   );
 

@@ -384,6 +384,8 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
     pdf = readText(dir / "output.pdf");
   }
   EXPECT_EQ(pagesIn(pdf), 1);
+  // The window's screens draw their symbols in Font Awesome; a receipt has none.
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
   EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
 
   Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
@@ -488,6 +490,7 @@ TEST(Window, LabelStickersPrintOnePageEachAtTheStickerSize) {
     EXPECT_NEAR(std::stod((*it)[2].str()), 25 * 72 / 25.4, 0.5);
   }
   EXPECT_GE(boxes, 1);
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the labels";
   EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
 
   Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");

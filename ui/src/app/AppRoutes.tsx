@@ -17,6 +17,7 @@ import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
 import AccountsPage from '../org/accounts/AccountsPage';
+import ProductMaster from '../inventory/catalog/ProductMaster';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -100,6 +101,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <UserAccessLog />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-master"
+          element={
+            <ProtectedRoute>
+              <ProductMaster />
             </ProtectedRoute>
           }
         />

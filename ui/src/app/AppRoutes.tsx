@@ -18,6 +18,7 @@ import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
 import LabelMaster from '../inventory/labels/LabelMaster';
 import AccountsPage from '../org/accounts/AccountsPage';
+import ProductMaster from '../inventory/catalog/ProductMaster';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -109,6 +110,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <LabelMaster />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-master"
+          element={
+            <ProtectedRoute>
+              <ProductMaster />
             </ProtectedRoute>
           }
         />

@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from 'react';
+import { Button, Field } from '../../lib/kit';
 import { addQuickCustomer } from '../api';
 import PartyModal from './PartyModal';
 import { addedCustomer, customerSaveError, type AddedCustomer } from './partyRules';
@@ -50,19 +51,15 @@ function QuickCustomerForm({ onHide, onUserAdded, defaultName, branchId }: AddUs
   };
 
   const field = (key: keyof typeof emptyForm, label: string, type = 'text') => (
-    <div className={key === 'address' ? 'tv-party-wide' : undefined}>
-      <label htmlFor={`add-user-${key}`} className="tv-party-label">
-        {label}
-      </label>
+    <Field label={label} id={`add-user-${key}`} className={key === 'address' ? 'tv-party-wide' : undefined}>
       <input
-        id={`add-user-${key}`}
         type={type}
-        className="tv-party-input"
+        className="tv-kit-input"
         required={key === 'name'}
         value={form[key]}
         onChange={(e) => setForm({ ...form, [key]: e.target.value })}
       />
-    </div>
+    </Field>
   );
 
   return (
@@ -81,12 +78,12 @@ function QuickCustomerForm({ onHide, onUserAdded, defaultName, branchId }: AddUs
           {field('address', 'Address')}
         </div>
         <div className="tv-party-buttons">
-          <button type="button" className="tv-party-button" onClick={onHide} disabled={saving}>
+          <Button onClick={onHide} disabled={saving}>
             Cancel
-          </button>
-          <button type="submit" className="tv-party-button is-accent" disabled={saving}>
+          </Button>
+          <Button type="submit" tone="primary" disabled={saving}>
             {saving ? 'Saving...' : 'Save Customer'}
-          </button>
+          </Button>
         </div>
       </form>
     </PartyModal>

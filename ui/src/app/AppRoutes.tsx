@@ -19,6 +19,8 @@ import UserAccessLog from '../org/access/UserAccessLog';
 import LabelMaster from '../inventory/labels/LabelMaster';
 import AccountsPage from '../org/accounts/AccountsPage';
 import ProductMaster from '../inventory/catalog/ProductMaster';
+import BarcodeManager from '../inventory/labels/BarcodeManager';
+import { ProductAttribute, ProductBarcodePage, ProductVariant } from '../inventory/pages/ProductPages';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -117,7 +119,31 @@ export function AppRoutes() {
           path="/product-master"
           element={
             <ProtectedRoute>
-              <ProductMaster />
+              <ProductMaster barcodes={<BarcodeManager />} />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-variant"
+          element={
+            <ProtectedRoute>
+              <ProductVariant />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-barcode"
+          element={
+            <ProtectedRoute>
+              <ProductBarcodePage />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-attribute"
+          element={
+            <ProtectedRoute>
+              <ProductAttribute />
             </ProtectedRoute>
           }
         />

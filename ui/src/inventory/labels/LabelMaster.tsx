@@ -1,12 +1,13 @@
 import { useEffect, useRef, useState } from 'react';
 import type { ProductRow } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Pager } from '../../lib/kit';
 import { product as loadProduct, products as loadProducts } from '../api';
 import { canvasMeasure, priceText, stationJob } from './labelDocument';
 import { printLabels } from './labelPrint';
 import { noBarcodeWarning } from './labelTexts';
 import { addToQueue, removeFromQueue, setQueueQty, STICKER_SIZES, type QueueEntry, type QueuedSku, type SymbolKind } from './printQueue';
-import StationPager from './StationPager';
+import '../catalog/catalog.css';
 import './LabelMaster.css';
 
 const PAGE_SIZE = 25;
@@ -85,7 +86,7 @@ export default function LabelMaster() {
   };
 
   return (
-    <div className="tv-labels-page">
+    <div className="tv-cat-page tv-cat-kit tv-labels-page">
       <header className="tv-labels-head">
         <h4 className="tv-labels-title">
           <i className="fas fa-tag" aria-hidden="true" /> Barcode &amp; Label Station
@@ -166,7 +167,7 @@ export default function LabelMaster() {
               );
             })}
           </ul>
-          <StationPager page={page} total={total} pageSize={PAGE_SIZE} onPage={setPage} />
+          <Pager page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
         </section>
 
         <section className="tv-labels-card tv-labels-queue" aria-label="Print queue">

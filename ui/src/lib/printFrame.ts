@@ -109,6 +109,20 @@ export async function printInFrame(job: FramePrint): Promise<void> {
         );
       });
     }
+    // The frame may report itself complete before its stylesheet is in
+    // (Chromium does for a written document): wait for the stylesheet too.
+    const link = doc.querySelector<HTMLLinkElement>('link[rel="stylesheet"]');
+    if (link && !link.sheet) {
+      await new Promise<void>((resolve) => {
+        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
+        const done = () => {
+          clearTimeout(timer);
+          resolve();
+        };
+        link.addEventListener('load', done, { once: true });
+        link.addEventListener('error', done, { once: true });
+      });
+    }
     if (job.pageSizeMm) {
       const sheet = doc.styleSheets[0];
       if (!sheet) throw new Error('the printed document has no stylesheet');

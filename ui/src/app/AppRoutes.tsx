@@ -17,6 +17,7 @@ import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
 import LabelMaster from '../inventory/labels/LabelMaster';
+import InventoryMaster from '../inventory/master/InventoryMaster';
 import AccountsPage from '../org/accounts/AccountsPage';
 import ProductMaster from '../inventory/catalog/ProductMaster';
 import BarcodeManager from '../inventory/labels/BarcodeManager';
@@ -104,6 +105,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <UserAccessLog />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-list"
+          element={
+            <ProtectedRoute>
+              <InventoryMaster />
             </ProtectedRoute>
           }
         />

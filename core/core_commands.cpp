@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/admin/backup_commands.h"
 #include "core/admin/dbtool_commands.h"
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
@@ -12,6 +13,7 @@
 #include "core/org/company_commands.h"
 #include "core/org/party_commands.h"
 #include "core/org/role_store.h"
+#include "core/purchasing/purchase_commands.h"
 #include "core/sales/invoice_commands.h"
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
@@ -92,7 +94,12 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   sales::registerInvoiceCommands(router, context.databases);
   sales::registerPosCommands(router, context.databases);
   sales::registerPackageCommands(router, context.databases);
+  purchasing::registerPurchaseCommands(router, context.databases, [signedIn] {
+    std::lock_guard lock(signedIn->mutex);
+    return purchasing::Actor{signedIn->actor.name};
+  });
   admin::registerDbToolCommands(router, context.databases);
+  if (context.backups) admin::registerBackupCommands(router, *context.backups);
 }
 
 }  // namespace tradevane::core

@@ -10,6 +10,9 @@ class HttpClient;
 namespace tradevane::db {
 class DatabaseService;
 }
+namespace tradevane::admin {
+class BackupService;
+}
 
 namespace tradevane::core {
 
@@ -18,6 +21,8 @@ struct CoreContext {
   // The session commands need both; without them they are not registered.
   platform::StoreService* stores = nullptr;
   const platform::HttpClient* http = nullptr;
+  // The backup.* commands; without it they are not registered.
+  admin::BackupService* backups = nullptr;
 };
 
 void registerCoreCommands(ipc::Router& router, CoreContext& context);

@@ -638,6 +638,10 @@ bool DatabaseService::close(const std::optional<std::string>& connection) {
   return true;
 }
 
+std::filesystem::path DatabaseService::fileOf(const std::string& connection) const {
+  return configDir_ / parseConnection(connection).file;
+}
+
 std::shared_ptr<Database> DatabaseService::get(const std::string& connection) {
   if (auto db = lookup(connection)) return db;
   load(connection);

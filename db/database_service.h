@@ -75,6 +75,10 @@ class DatabaseService {
   // sql.close: one connection, or every one when nullopt; true when done.
   bool close(const std::optional<std::string>& connection);
 
+  // The file a connection string names (it need not exist or be loaded).
+  std::filesystem::path fileOf(const std::string& connection) const;
+  const std::filesystem::path& configDir() const { return configDir_; }
+
   // For business services: the connection, loading it first if needed.
   std::shared_ptr<Database> get(const std::string& connection = kPosDb);
 

@@ -255,7 +255,13 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_invoices_history "
          "ON invoices(customer_id, invoice_no, status, branch_id, total_amount, paid_amount, balance_amount);\n"
          "CREATE INDEX IF NOT EXISTS idx_invoice_items_profit "
-         "ON invoice_items(invoice_id, product_id, attributes, total, quantity, cost_price);\n";
+         "ON invoice_items(invoice_id, product_id, attributes, total, quantity, cost_price);\n"
+         // Purchase orders: a reference is looked up before it is given out,
+         // and an order's lines and status history are read by the order.
+         "CREATE INDEX IF NOT EXISTS idx_purchase_orders_reference ON purchase_orders(reference);\n"
+         "CREATE INDEX IF NOT EXISTS idx_purchase_order_items_order ON purchase_order_items(purchase_order_id);\n"
+         "CREATE INDEX IF NOT EXISTS idx_po_status_history_order "
+         "ON purchase_order_status_history(purchase_order_id);\n";
 }
 
 }  // namespace tradevane::db

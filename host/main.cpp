@@ -13,11 +13,17 @@
 #include <optional>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "core/admin/backup_service.h"
 #include "core/core_commands.h"
 #include "core/demo/demo_shop.h"
 #include "core/org/audit_log.h"
 #include "core/org/auth_service.h"
 #include "core/org/local_accounts.h"
+#include "db/backup.h"
+#include "db/data_folder.h"
+#include "db/database.h"
 #include "db/database_service.h"
 #include "db/migrations.h"
 #include "host/app_info.h"
@@ -38,6 +44,8 @@ namespace build = tradevane::build;
 namespace db = tradevane::db;
 namespace core = tradevane::core;
 namespace org = tradevane::org;
+namespace admin = tradevane::admin;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,6 +72,10 @@ int printDbInfo(db::DatabaseService& databases) {
   return 0;
 }
 
+// The daily copy starts this long after the program serves, so it never
+// competes with the first screen for the disk and the CPU.
+constexpr std::chrono::seconds kFirstDailyCopyDelay{20};
+
 // The demo shop's owner signs in with this login.
 constexpr const char* kDemoOwner = "owner@demo.shop";
 
@@ -86,10 +98,11 @@ int buildDemoShop(db::DatabaseService& databases, platform::StoreService& stores
   const auto shop = tradevane::demo::buildShop(*databases.get(db::kPosDb), size);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("demo shop written in %.1f s: %lld products, %lld SKUs, %lld customers, %lld invoices with %lld lines, "
-              "%lld ledger rows\n",
+              "%lld purchase orders (%lld received), %lld ledger rows\n",
               seconds, static_cast<long long>(shop.products), static_cast<long long>(shop.skus),
               static_cast<long long>(shop.customers), static_cast<long long>(shop.invoices),
-              static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.ledgerRows));
+              static_cast<long long>(shop.invoiceLines), static_cast<long long>(shop.purchaseOrders),
+              static_cast<long long>(shop.receivedOrders), static_cast<long long>(shop.ledgerRows));
 
   if (accounts.find(kDemoOwner)) {
     accounts.resetPassword(kDemoOwner, password, password);
@@ -158,6 +171,124 @@ int resetPassword(db::DatabaseService& databases, platform::StoreService& stores
   return 0;
 }
 
+// The folders that may hold copies of this shop: the local one, and the chosen one.
+std::vector<fs::path> backupFolders(const admin::BackupService& backups) {
+  std::vector<fs::path> folders{backups.localFolder()};
+  if (auto chosen = backups.chosenFolder()) folders.push_back(*chosen);
+  return folders;
+}
+
+bool anyCopies(const std::vector<fs::path>& folders) {
+  for (const auto& folder : folders) {
+    if (!db::listCopies(folder).empty()) return true;
+  }
+  return false;
+}
+
+// Before anything opens pos.db: takes the data folder (a restore cannot run
+// under a running program), puts a copy marked "Restore at next start" in
+// place, and makes sure the file is one this program may open. A damaged or
+// foreign file, or a lost one whose copies exist, stops the start with a
+// message naming the copies and the restore command: a new empty database is
+// never made over it. Answers the exit code when the start must stop.
+std::optional<int> prepareShop(const host::AppPaths& paths, const host::Options& options, db::DatabaseService& databases,
+                               admin::BackupService& backups, std::optional<db::DataFolderLock>& lock) {
+  const fs::path& dir = paths.configDir;
+  if (dir.empty()) return std::nullopt;  // the database service reports it
+  try {
+    if (const auto pending = db::pendingRestore(dir)) {
+      if (auto alone = db::DataFolderLock::exclusive(dir)) {
+        try {
+          const auto result = db::restoreDatabase(*pending, databases.fileOf(db::kPosDb), backups.localFolder(),
+                                                  db::posMigrations(), std::chrono::system_clock::now());
+          std::string text = "Restored " + pending->filename().string() + " at start";
+          backups.setStartNotice(text + ".");
+          if (result.keptAside) text += "; the earlier pos.db is kept as " + result.keptAside->filename().string();
+          std::cerr << "tradevane: " << text << ".\n";
+        } catch (const std::exception& e) {
+          backups.setStartNotice(std::string("Restore at start refused: ") + e.what());
+          std::cerr << "tradevane: the restore at start did not happen: " << e.what() << "\n";
+        }
+        db::clearPendingRestore(dir);
+        alone->share();
+        lock = std::move(*alone);
+      }
+    }
+    if (!lock) lock = db::DataFolderLock::shared(dir, std::chrono::seconds(10));
+  } catch (const db::BackupError& e) {
+    std::cerr << "tradevane: " << e.what() << "\n";
+    return 1;
+  }
+
+  const fs::path file = databases.fileOf(db::kPosDb);
+  std::string finding;
+  switch (db::inspectDatabaseFile(file)) {
+    case db::FileState::NotADatabase:
+      finding = "is not a Tradevane database (it is not a SQLite file)";
+      break;
+    case db::FileState::Suspicious:
+      if (const auto check = db::checkFile(file, true); !check.ok) finding = "is damaged (" + check.detail + ")";
+      break;
+    case db::FileState::Empty:
+      if (anyCopies(backupFolders(backups))) finding = "is empty (0 bytes)";
+      break;
+    case db::FileState::Missing:
+      if (anyCopies(backupFolders(backups))) finding = "is missing (to start a new, empty shop instead, move the backups away)";
+      break;
+    case db::FileState::Sound:
+      break;
+  }
+  if (finding.empty()) {
+    try {
+      databases.get(db::kPosDb);
+    } catch (const db::DbError& e) {
+      const int primary = e.code() & 0xff;
+      if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) throw;
+      finding = std::string("is damaged (") + e.what() + ")";
+    }
+  }
+  if (finding.empty()) return std::nullopt;
+  std::cerr << "tradevane: " << db::damagedDatabaseMessage(file, finding, backupFolders(backups), options.dataDir);
+  return 1;
+}
+
+// tradevane restore FILE: only while no program uses the data folder.
+int restoreCommand(const host::AppPaths& paths, const host::Options& options, db::DatabaseService& databases,
+                   admin::BackupService& backups) {
+  auto lock = db::DataFolderLock::exclusive(paths.configDir);
+  if (!lock) {
+    std::cerr << "tradevane: Tradevane is running on " << paths.configDir.string()
+              << ". Close it first, or choose \"Restore at next start\" on its Backups screen. Nothing was changed.\n";
+    return 1;
+  }
+  fs::path copy = options.restoreFile;
+  std::error_code ec;
+  // A bare name as the Backups screen lists it: looked up in the backup folders.
+  if (!fs::exists(copy, ec) && !copy.has_parent_path()) {
+    for (const auto& folder : backupFolders(backups)) {
+      if (fs::exists(folder / copy, ec)) {
+        copy = folder / copy;
+        break;
+      }
+    }
+  }
+  copy = fs::absolute(copy, ec);
+  try {
+    const auto result = db::restoreDatabase(copy, databases.fileOf(db::kPosDb), backups.localFolder(),
+                                            db::posMigrations(), std::chrono::system_clock::now());
+    if (db::pendingRestore(paths.configDir)) {
+      db::clearPendingRestore(paths.configDir);
+      std::printf("The restore marked for the next start is cancelled.\n");
+    }
+    std::printf("Restored %s as %s.\n", copy.string().c_str(), databases.fileOf(db::kPosDb).string().c_str());
+    if (result.keptAside) std::printf("The earlier pos.db is kept as %s.\n", result.keptAside->string().c_str());
+    return 0;
+  } catch (const db::BackupError& e) {
+    std::cerr << "tradevane: " << e.what() << "\n";
+    return 1;
+  }
+}
+
 // Serves until SIGINT or SIGTERM, then stops cleanly so pending store writes land.
 int serve(host::Server& server, int port) {
   sigset_t signals;
@@ -218,17 +349,22 @@ int main(int argc, char** argv) {
     databases.registerMigrations(db::kPosDb, std::move(migrations));
     databases.registerIndexes(db::kPosDb, db::posIndexes());
     db::registerSqlCommands(router, databases);
-    core::CoreContext context{databases, &stores, &http};
+    admin::BackupService backups(databases, &stores);
+    core::CoreContext context{databases, &stores, &http, &backups};
     core::registerCoreCommands(router, context);
     host::registerAppInfoCommands(router);
 
-    if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
-    if (options.mode == host::Options::Mode::DemoData) return buildDemoShop(databases, stores, options);
-    if (options.mode == host::Options::Mode::ResetPassword) return resetPassword(databases, stores, options.login);
     if (options.mode == host::Options::Mode::Commands) {
       for (const std::string& name : router.names()) std::cout << name << "\n";
       return 0;
     }
+    if (options.mode == host::Options::Mode::Restore) return restoreCommand(paths, options, databases, backups);
+    std::optional<db::DataFolderLock> lock;
+    if (const auto stop = prepareShop(paths, options, databases, backups, lock)) return *stop;
+
+    if (options.mode == host::Options::Mode::DbInfo) return printDbInfo(databases);
+    if (options.mode == host::Options::Mode::DemoData) return buildDemoShop(databases, stores, options);
+    if (options.mode == host::Options::Mode::ResetPassword) return resetPassword(databases, stores, options.login);
 
     // 5. Configuration: window record, page set, access token.
     host::WindowRecord window;
@@ -239,6 +375,8 @@ int main(int argc, char** argv) {
     host::Server server(router, serverConfig);
 
     // 6. The window loop, or serving when asked to or when there is no display.
+    // The daily copy waits until the first screen is up, then runs in the background.
+    backups.startDaily(kFirstDailyCopyDelay);
     if (options.mode == host::Options::Mode::Serve || !host::displayAvailable()) {
       if (options.mode != host::Options::Mode::Serve) std::cerr << "tradevane: no display found; serving instead\n";
       return serve(server, options.port.value_or(build::kDefaultPort));

@@ -36,6 +36,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   bool listCommands = false;
   bool demoData = false;
   bool resetPassword = false;
+  bool restore = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -81,6 +82,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       resetPassword = true;
       if (i + 1 >= args.size() || args[i + 1].rfind("-", 0) == 0) throw OptionsError("reset-password needs a login");
       options.login = args[++i];
+    } else if (arg == "restore" && !restore) {
+      restore = true;
+      if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("-", 0) == 0) {
+        throw OptionsError("restore needs the copy to put back, e.g. tradevane restore backups/pos-2026-12-16-0930.db");
+      }
+      options.restoreFile = args[++i];
     } else if (arg == "--password") {
       options.demoPassword = value();
       if (options.demoPassword->empty()) throw OptionsError("option --password needs a password");
@@ -104,7 +111,12 @@ Options parseOptions(const std::vector<std::string>& args) {
                      options.demoRestocks;
   if (sized && !demoData) throw OptionsError("--branches, --skus, --customers, --invoices and --restocks belong to demo-data");
   if (options.demoPassword && !demoData) throw OptionsError("--password belongs to demo-data");
-  if (resetPassword) {
+  if (restore) {
+    if (resetPassword || demoData || dbInfo || listCommands || serve || options.port) {
+      throw OptionsError("restore takes only a file and --data-dir");
+    }
+    options.mode = Options::Mode::Restore;
+  } else if (resetPassword) {
     if (demoData || dbInfo || listCommands || serve || options.port) {
       throw OptionsError("reset-password takes only a login and --data-dir");
     }
@@ -141,6 +153,8 @@ std::string usageText(int defaultPort) {
          "                    [--password P]               with an owner account signing in with P (else a\n"
          "                                                 generated password, printed once)\n"
          "  tradevane reset-password LOGIN [--data-dir DIR] set a sign-in account's password, asked twice\n"
+         "  tradevane restore FILE [--data-dir DIR]        put a backup copy in place of pos.db (close the program\n"
+         "                                                 first; the current pos.db is kept in backups/)\n"
          "\n"
          "Options:\n"
          "  --serve          serve instead of opening the window\n"

@@ -8,6 +8,7 @@
 //                                                    fill a new pos.db with a made-up shop
 //                    [--password P]                  and its owner's sign-in account
 //   tradevane reset-password <login> [--data-dir DIR] set a sign-in account's password (asked twice)
+//   tradevane restore <file> [--data-dir DIR]        put a copy of pos.db in place (the program closed)
 //   tradevane --help | --version
 #include <filesystem>
 #include <optional>
@@ -23,7 +24,7 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, ResetPassword, Help, Version };
+  enum class Mode { Window, Serve, DbInfo, Commands, DemoData, ResetPassword, Restore, Help, Version };
   Mode mode = Mode::Window;
   std::optional<int> port;  // 0 = any free port
   std::optional<std::filesystem::path> dataDir;
@@ -33,6 +34,8 @@ struct Options {
   std::optional<std::string> demoPassword;
   // reset-password: whose.
   std::string login;
+  // restore: the copy to put in place.
+  std::filesystem::path restoreFile;
 };
 
 // args excludes the program name. Throws OptionsError with a clear text.

@@ -8,9 +8,11 @@
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/decimal.h"
+#include "core/sales/sales_support.h"
 
 namespace tradevane::demo {
 namespace {
@@ -69,7 +71,8 @@ double cents(double amount) { return std::round(cleanDecimal(amount) * 100) / 10
 
 ShopSummary buildShop(db::Database& db, const ShopSize& size) {
   if (size.branches < 1 || size.skus < 4 || size.customers < 0 || size.invoices < 0 || size.restocks < 0 ||
-      size.daysOfHistory < 1) {
+      size.daysOfHistory < 1 || size.suppliers < 0 || size.purchaseOrders < 0 || size.purchaseOrders >= 1'000'000 ||
+      (size.purchaseOrders > 0 && size.suppliers < 1)) {
     throw std::invalid_argument("a demo shop needs at least one branch and four SKUs");
   }
   std::mt19937_64 rng(size.seed);
@@ -224,6 +227,11 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
     auto sale = db.prepare(
         "INSERT INTO stock_transactions (sku_id, user_id, branch_id, type, quantity, cost_price, source_type, "
         "source_id, reference, is_synced, created_at) VALUES (?1, 1, ?2, 'out', ?3, ?4, 'sale', ?5, ?6, 0, ?7)");
+    // What each invoice received, as the counter records it: one payment row
+    // for the paid amount, so the rows of an invoice add up to paid_amount.
+    auto payment = db.prepare(
+        "INSERT INTO invoice_payments (uuid, invoice_id, branch_id, amount, payment_method, payment_date, reference, "
+        "is_synced) VALUES (?1, ?2, ?3, ?4, 'cash', ?5, ?6, 0)");
     const std::int64_t span = static_cast<std::int64_t>(size.daysOfHistory) * 86400;
     for (int i = 0; i < size.invoices; ++i) {
       // Oldest first, so ids grow with the dates as in a real shop.
@@ -255,6 +263,13 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
       number.bindValues(invoiceNo, invoiceId);
       number.run();
       number.reset();
+      if (paid != 0) {
+        // A uuid of its own source: the shop made from a seed stays the same shop.
+        payment.bindValues(sales::support::newUuid(), invoiceId, branchIds[branchIndex], paid, when,
+                           sales::support::paymentReference(invoiceNo, paid));
+        payment.run();
+        payment.reset();
+      }
       for (const auto& [s, qty] : picked) {
         line.bindValues(uuid(rng), invoiceId, s->productId, s->id, s->name, static_cast<double>(qty), s->price,
                         s->cost, cents(s->price * qty));
@@ -270,6 +285,99 @@ ShopSummary buildShop(db::Database& db, const ShopSize& size) {
       }
     }
     summary.invoices = size.invoices;
+  }
+
+  // Suppliers are parties with the supplier type, each with the suppliers
+  // row of the same id that its orders reference.
+  std::vector<std::int64_t> supplierIds;
+  {
+    static constexpr std::array<const char*, 8> kTrades = {"Traders", "Wholesale", "Distributors", "Imports",
+                                                           "Industries", "Mills", "Supply Co", "Enterprises"};
+    auto user = db.prepare("INSERT INTO users (name, email, phone, address_line1, branch_id, is_active, is_synced) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, 1, 0)");
+    auto role = db.prepare("INSERT INTO user_companies (user_id, company_id, role_type, is_synced) "
+                           "VALUES (?1, 1, 'supplier', 0)");
+    auto supplier = db.prepare("INSERT INTO suppliers (id, name, phone, email, address) VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (int s = 1; s <= size.suppliers; ++s) {
+      const std::string name = std::string(pick(kBrands)) + " " + kTrades[s % kTrades.size()] + " " + std::to_string(s);
+      const std::string phone = "042" + padded(3000000 + s, 7);
+      const std::string email = "sales" + std::to_string(s) + "@suppliers.invalid";
+      const std::string address = "Plot " + std::to_string(s) + ", " + kCities[s % kCities.size()];
+      user.bindValues(name, email, phone, address, branchIds.front());
+      user.run();
+      user.reset();
+      const std::int64_t id = db.lastInsertId();
+      role.bindValues(id);
+      role.run();
+      role.reset();
+      supplier.bindValues(id, name, phone, email, address);
+      supplier.run();
+      supplier.reset();
+      supplierIds.push_back(id);
+    }
+  }
+
+  // Purchase orders over the history, oldest first: all but the newest tenth
+  // received into their branch, with the ledger's "in" rows of a receipt.
+  {
+    auto order = db.prepare(
+        "INSERT INTO purchase_orders (company_id, branch_id, supplier_id, reference, order_date, status, total, "
+        "created_at, updated_at) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)");
+    auto item = db.prepare(
+        "INSERT INTO purchase_order_items (purchase_order_id, product_id, quantity, cost_price) VALUES (?1, ?2, ?3, ?4)");
+    auto status = db.prepare(
+        "INSERT INTO purchase_order_status_history (purchase_order_id, status, note, created_at) VALUES (?1, ?2, ?3, ?4)");
+    auto receive = db.prepare(
+        "INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, cost_price, "
+        "reference, is_synced, created_at) VALUES (?1, 1, ?2, ?3, 'in', ?4, ?5, ?6, 0, ?7)");
+    constexpr std::array<const char*, 4> kNotes = {"Deliver before the weekend", "Urgent: shelf is empty",
+                                                   "Call before delivery", "Partial cartons not accepted"};
+    const std::int64_t span = static_cast<std::int64_t>(size.daysOfHistory) * 86400;
+    const int openFrom = size.purchaseOrders - size.purchaseOrders / 10;
+    for (int o = 0; o < size.purchaseOrders; ++o) {
+      const std::string when = isoUtc(span - span * o / std::max(size.purchaseOrders, 1), 0);
+      const std::string stamp = when.substr(0, 10) + " " + when.substr(11, 8);
+      const std::int64_t branch = branchIds[rng() % branchIds.size()];
+      const std::int64_t supplierId = supplierIds[rng() % supplierIds.size()];
+      const bool received = o < openFrom;
+      const int count = between(2, 40);
+      std::vector<std::pair<const SkuInfo*, int>> lines;
+      double total = 0;
+      for (int l = 0; l < count; ++l) {
+        const SkuInfo& s = skus[rng() % skus.size()];
+        const int qty = between(6, 120);
+        lines.emplace_back(&s, qty);
+        total += cents(s.cost * qty);
+      }
+      const std::string reference = "PO-" + padded(o + 1, 6);
+      order.bindValues(branch, supplierId, reference, when.substr(0, 10), std::string(received ? "received" : "ordered"),
+                       cents(total), stamp);
+      order.run();
+      order.reset();
+      const std::int64_t orderId = db.lastInsertId();
+      const db::Value note = between(1, 4) == 1 ? db::Value(std::string(kNotes[rng() % kNotes.size()])) : nullptr;
+      status.bindValues(orderId, "ordered", note, stamp);
+      status.run();
+      status.reset();
+      for (const auto& [s, qty] : lines) {
+        item.bindValues(orderId, s->id, static_cast<double>(qty), s->cost);
+        item.run();
+        item.reset();
+        ++summary.purchaseLines;
+        if (!received) continue;
+        receive.bindValues(s->id, branch, supplierId, static_cast<double>(qty), s->cost, reference, stamp);
+        receive.run();
+        receive.reset();
+        ++summary.ledgerRows;
+      }
+      if (received) {
+        status.bindValues(orderId, "received", nullptr, stamp);
+        status.run();
+        status.reset();
+        ++summary.receivedOrders;
+      }
+      ++summary.purchaseOrders;
+    }
   }
   tx.commit();
   return summary;

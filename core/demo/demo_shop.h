@@ -17,11 +17,14 @@ struct ShopSize {
   int invoices = 100'000;
   int restocks = 1'200'000;  // receipts after the opening stock, so the ledger reaches about two million rows
   int daysOfHistory = 730;   // invoices spread over this many days before today
+  int suppliers = 25;          // supplier parties
+  int purchaseOrders = 2'000;  // most received into stock, the newest still ordered
   std::uint64_t seed = 20261215;
 };
 
 struct ShopSummary {
   std::int64_t products = 0, skus = 0, customers = 0, invoices = 0, invoiceLines = 0, ledgerRows = 0;
+  std::int64_t purchaseOrders = 0, purchaseLines = 0, receivedOrders = 0;
 };
 
 // Fills a freshly migrated pos.db in one transaction. Refuses a database that

@@ -167,14 +167,7 @@ Id StockService::procure(const ProcureLine& line) {
     throw InvalidInput("Expiry date must be a date (YYYY-MM-DD).");
   }
   const double quantity = line.quantity;
-  const Id rowId =
-      db_.execute(
-             "INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, "
-             "cost_price, reference, is_synced, created_at) "
-             "VALUES (?1, 1, ?2, ?3, 'in', ?4, ?5, ?6, 0, CURRENT_TIMESTAMP)",
-             {line.skuId, line.branchId, line.supplierId ? db::Value(*line.supplierId) : db::Value(nullptr), quantity,
-              line.unitCost, line.reference})
-          .lastInsertId;
+  const Id rowId = writeProcurementRow(line);
   if (!serials.empty()) {
     auto exists = db_.prepare("SELECT 1 FROM serial_registry WHERE serial_number = ?1");
     auto insert = db_.prepare(
@@ -199,6 +192,17 @@ Id StockService::procure(const ProcureLine& line) {
                 ipc::Json{{"type", "in"}, {"sku_id", line.skuId}, {"branch_id", line.branchId}, {"quantity", quantity}});
   tx.commit();
   return rowId;
+}
+
+Id StockService::writeProcurementRow(const ProcureLine& line) {
+  return db_
+      .execute(
+          "INSERT INTO stock_transactions (sku_id, user_id, branch_id, supplier_id, type, quantity, "
+          "cost_price, reference, is_synced, created_at) "
+          "VALUES (?1, 1, ?2, ?3, 'in', ?4, ?5, ?6, 0, CURRENT_TIMESTAMP)",
+          {line.skuId, line.branchId, line.supplierId ? db::Value(*line.supplierId) : db::Value(nullptr),
+           line.quantity, line.unitCost, line.reference})
+      .lastInsertId;
 }
 
 Id StockService::adjust(const AdjustLine& line) {

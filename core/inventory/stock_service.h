@@ -122,6 +122,11 @@ class StockService {
   // Purchase and customer return book "in" (the quantity's size), an
   // adjustment its signed quantity; never 0, never a transfer.
   QuickEntryResult quickEntry(const QuickEntry& entry);
+  // The "in" row of a procurement, inside a transaction the caller already
+  // holds: a purchase receipt writes all of its lines and the order's status
+  // as one. The caller has checked the SKU, the branch and the figures;
+  // serials and expiry are not recorded here.
+  Id writeProcurementRow(const ProcureLine& line);
 
   std::vector<SummaryRecord> getStockSummary(Id branchId);
   MasterData getMasterData();

@@ -7,7 +7,10 @@
 //   parties.delete      {id}                             -> number of rows removed
 //   parties.saveGroup   {group: Group}                   -> {id}
 //   parties.deleteGroup {id}                             -> number of rows removed
-//   parties.addCustomer {customer: QuickCustomer, branchId?} -> NewCustomer
+//   parties.addCustomer {customer: QuickCustomer, branchId?}
+//                       -> {added, customer: NewCustomer | null, existing: KnownCustomer | null}
+//                       (a phone that a customer already has: nothing stored, added false and
+//                        existing that customer)
 //
 // branchId absent or null: the remembered active branch, else branch 1.
 // PartyRow = {id, name, job_title, email, phone, mobile, cnic, address_line1,
@@ -17,6 +20,7 @@
 // Group = {id? (new when absent), name, company_id (the party type)}
 // QuickCustomer = {name, email, phone, city, address}
 // NewCustomer = {id, name, email, phone, city, address_line1, role_type, branch_id}
+// KnownCustomer = {id, name, phone, address}
 // Refusals answer 400 with the text the dialogs show.
 #include "core/org/party_commands.h"
 
@@ -37,6 +41,8 @@ TV_RECORD(PartyInput, id, types, team_id, is_active, name, job_title, email, pho
 TV_RECORD(Group, id, name, company_id)
 TV_RECORD(QuickCustomer, name, email, phone, city, address)
 TV_RECORD(NewCustomer, id, name, email, phone, city, address_line1, role_type, branch_id)
+TV_RECORD(KnownCustomer, id, name, phone, address)
+TV_RECORD(QuickCustomerResult, added, customer, existing)
 
 namespace {
 
@@ -110,7 +116,7 @@ void registerPartyCommands(ipc::Router& router, db::DatabaseService& databases, 
   router.add("parties.addCustomer", [with, stores](const Json& args) {
     const auto customer = ipc::recordArg<QuickCustomer>(args, "customer");
     const std::int64_t branch = branchArg(args, stores);
-    return with([&](PartyService& s) { return ipc::field::write(s.addCustomer(customer, branch)); });
+    return with([&](PartyService& s) { return Json(s.addCustomer(customer, branch)); });
   });
 }
 

@@ -199,7 +199,8 @@ std::int64_t PartyService::remove(std::int64_t id) {
       }();
   // These keep the party's id without a foreign key the database enforces:
   // deleting the row would leave them pointing at nobody. Purchase orders
-  // name rows of `suppliers`, not parties, so they do not count here.
+  // name the supplier's row of `suppliers` (same id, with the name kept), so
+  // they do not count here.
   const bool named = db_.queryInt(
                             "SELECT EXISTS (SELECT 1 FROM invoices WHERE customer_id = ?1) "
                             "OR EXISTS (SELECT 1 FROM voucher_lines WHERE party_id = ?1) "
@@ -250,7 +251,19 @@ std::int64_t PartyService::removeGroup(std::int64_t id) {
   return removed;
 }
 
-NewCustomer PartyService::addCustomer(const QuickCustomer& in, std::int64_t branchId) {
+std::optional<KnownCustomer> customerWithPhone(db::Database& db, const std::string& rawPhone) {
+  const std::string phone = text::trim(rawPhone);
+  if (phone.empty()) return std::nullopt;
+  auto st = db.prepare(
+      "SELECT u.id, COALESCE(u.name, ''), COALESCE(u.phone, ''), COALESCE(u.address_line1, '') FROM users u"
+      " WHERE u.phone = ?1 AND EXISTS (SELECT 1 FROM user_companies uc WHERE uc.user_id = u.id"
+      " AND uc.role_type = 'customer') ORDER BY u.id LIMIT 1");
+  st.bindValues(phone);
+  if (!st.step()) return std::nullopt;
+  return KnownCustomer{st.getInt(0), st.getText(1), st.getText(2), st.getText(3)};
+}
+
+QuickCustomerResult PartyService::addCustomer(const QuickCustomer& in, std::int64_t branchId) {
   NewCustomer out;
   out.name = text::trim(in.name);
   if (out.name.empty()) throw CommandError(400, "Name is required.");
@@ -261,6 +274,11 @@ NewCustomer PartyService::addCustomer(const QuickCustomer& in, std::int64_t bran
   out.branch_id = branchId;
   try {
     db::Transaction tx(db_);
+    // A second customer with the same phone would split one customer's
+    // invoices over two records: the form offers the one on file instead.
+    if (auto existing = customerWithPhone(db_, out.phone.value_or(""))) {
+      return {false, std::nullopt, std::move(existing)};
+    }
     db_.prepare(
            "INSERT INTO users (name, email, phone, address_line1, city, country, is_active, is_synced, "
            "branch_id) VALUES (?1, ?2, ?3, ?4, ?5, 'Pakistan', 1, 0, ?6)")
@@ -275,7 +293,7 @@ NewCustomer PartyService::addCustomer(const QuickCustomer& in, std::int64_t bran
   } catch (const db::DbError& e) {
     throw CommandError(400, isUniqueFailure(e) ? kCustomerEmailTaken : kCustomerFailed);
   }
-  return out;
+  return {true, std::move(out), std::nullopt};
 }
 
 }  // namespace tradevane::org

@@ -63,6 +63,26 @@ struct NewCustomer {
   std::int64_t branch_id = 1;
 };
 
+// A customer already on file, as the point of sale shows one.
+struct KnownCustomer {
+  std::int64_t id = 0;
+  std::string name;
+  std::string phone;
+  std::string address;  // address_line1
+};
+
+// What the quick customer form gets back: the stored customer, or (nothing
+// stored) the customer who already has that phone, for the form to offer.
+struct QuickCustomerResult {
+  bool added = false;
+  std::optional<NewCustomer> customer;
+  std::optional<KnownCustomer> existing;
+};
+
+// The duplicate-phone rule of the point of sale's customers, one for both of
+// its forms: a customer whose phone is this text (trimmed; blank matches none).
+std::optional<KnownCustomer> customerWithPhone(db::Database& db, const std::string& phone);
+
 template <class Row>
 struct ListPage {
   std::vector<Row> rows;
@@ -96,7 +116,8 @@ class PartyService {
   // Members keep the number, which then shows as "General".
   std::int64_t removeGroup(std::int64_t id);
 
-  NewCustomer addCustomer(const QuickCustomer& customer, std::int64_t branchId);
+  // Nothing is stored when another customer has the phone (see customerWithPhone).
+  QuickCustomerResult addCustomer(const QuickCustomer& customer, std::int64_t branchId);
 
  private:
   db::Database& db_;

@@ -4,15 +4,26 @@
 //               isReturn, isReplace, custom?: bool}
 //   Customer = {id: id | null, name, phone, address}   (id null: the walk-in "Walking Customer")
 //   Figures  = {salesAmount, returnedAmount, subTotal, discountAmount, taxAmount, grossTotal,
-//               billDiscount, billTax, netTotal, balance, change}   (rounded to the cent)
+//               billDiscount, billTax, netTotal, balance, change, refund}
+//              (rounded to the cent; balance, change and refund from the rounded net total; refund:
+//               what an opened invoice had received beyond its new total)
 //
 //   invoice.save          {cart: [CartLine], customerId: id | null, branchId, editingInvoiceId: id | null,
 //                          returnStage: "normal" | "return" | "replace", label: HOLD | PROCESSING | PAID |
 //                          QUOTATION | UNPAID | PARTIAL | null, payment, discount, discountType: "%" | "Rs",
 //                          finalTax, billDate: "YYYY-MM-DD", isDelivery, deliveryDate: "YYYY-MM-DD" | ""}
-//                         -> {id, invoiceNumber, status, figures: Figures, paidAmount, balanceAmount,
+//                         -> {id, invoiceNumber, status, figures: Figures, paidAmount, balanceAmount, refund,
 //                             onHand: [{skuId, branchId, onHand}]}
-//                         (400 with nothing written for bad input; 409 "A save is already running.")
+//                         (400 with nothing written for bad input: a line total or bill total past
+//                          1000000000000, a fixed discount above the bill ("The discount is more than the
+//                          bill."), PARTIAL not strictly between 0 and the total, a custom return beyond what
+//                          the invoice sold as custom entries or on a new invoice, a stockable SKU of a sale
+//                          beyond its on-hand at the invoice's branch after what an edit gives back ("Only
+//                          <n> of <name> in stock."); without a label the status follows the money (paid,
+//                          partial, unpaid); in return mode the invoice keeps what it received, less what it
+//                          no longer comes to, which is the answer's refund; every change of the paid amount
+//                          writes an invoice_payments row for the difference; one save at a time for the
+//                          program: another waits up to 2 s, then 409 "A save is already running.")
 //   invoice.open          {key: id | number text} -> Invoice | null
 //                         Invoice = {id, invoiceNumber, status, branchId, customer: Customer, billDate,
 //                                    isDelivery, deliveryDate, totalAmount, paidAmount, balanceAmount,
@@ -31,13 +42,16 @@
 //                          the name and on the number alone; filters as in the history, invoice_history.h)
 //   invoice.summary       the filter of invoice.list (page fields unused)
 //                         -> {count, saleAmount, cashReceived, pendingBalance, netProfit}
-//                         (one aggregate over every matching invoice, not the page; cents)
+//                         (one aggregate over every matching invoice, not the page; cents; count is every
+//                          match, the amounts and the profit leave out quotations, drafts and holds)
 //   invoice.settle        {id, status: "paid" | "partial" | "unpaid" | null, amount}
 //                         -> {id, status, paidAmount, balanceAmount, paymentId: id | null}
 //                         (0 <= amount <= total, else 400; the status must agree with the amount: paid =
 //                          total, unpaid = 0, partial strictly between; null keeps the stored status, which
-//                          must agree too when it is one of those three; a rise of paid writes a cash
-//                          invoice_payments row for the difference in the same transaction; 404 unknown id)
+//                          must agree too when it is one of those three; a change of paid writes a cash
+//                          invoice_payments row for the difference in the same transaction, negative and
+//                          referenced "Refund: <number>" when paid went down; 404 unknown id; 409 for a
+//                          quotation, which becomes a sale only at the counter)
 //   invoice.queue         {page? (0), pageSize? (1..100, 50)} -> {rows: [row of invoice.list], total}
 //                         (status "processing" or "pending_payment", newest first)
 //   invoice.items         {invoiceId} -> [{id, product_id, saved_product_name, current_product_name, quantity,
@@ -49,13 +63,17 @@
 //   invoice.ship          {id} -> {id, status: "shipped"}   (409 unless the invoice is processing; 404 unknown)
 //   invoice.customers     {search?, limit? (1..10, 10)} -> [Customer]
 //   invoice.addCustomer   {name, phone, address, branchId} -> {added, customer: Customer | null}
+//                         (a phone a customer already has: nothing stored, added false)
 //   invoice.savePackage   {name? ("Quick Package"), cart: [CartLine], customerId: id | null, discount,
 //                          discountType, finalTax} -> {id, totalAmount}
+//                         (the deal keeps the bill discount and tax; totalAmount is the net total; a fixed
+//                          discount above the bill is refused)
 //   invoice.packages      {search?, page? (0), pageSize? (1..100, 50)}
 //                         -> {rows: [{id, package_name, customer_id, customer_name, total_amount, notes,
 //                                     created_at}], total}   (newest first)
 //   invoice.packageItems  {packageId, branchId}
-//                         -> [{productId, skuId, name, qty, price, tax, discount, total, custom, maxStock}]
+//                         -> {items: [{productId, skuId, name, qty, price, tax, discount, total, custom, maxStock}],
+//                             discount, discountType, finalTax}   (the deal's bill fields, 0 and "%" when none)
 #include "core/sales/invoice_commands.h"
 
 #include <iostream>
@@ -72,11 +90,11 @@ namespace tradevane::sales {
 TV_RECORD(CartLine, productId, skuId, name, qty, price, tax, discount, isReturn, isReplace, custom)
 TV_RECORD(Customer, id, name, phone, address)
 TV_RECORD(Figures, salesAmount, returnedAmount, subTotal, discountAmount, taxAmount, grossTotal, billDiscount, billTax,
-          netTotal, balance, change)
+          netTotal, balance, change, refund)
 TV_RECORD(SaveRequest, cart, customerId, branchId, editingInvoiceId, returnStage, label, payment, discount,
           discountType, finalTax, billDate, isDelivery, deliveryDate)
 TV_RECORD(OnHand, skuId, branchId, onHand)
-TV_RECORD(SaveResult, id, invoiceNumber, status, figures, paidAmount, balanceAmount, onHand)
+TV_RECORD(SaveResult, id, invoiceNumber, status, figures, paidAmount, balanceAmount, refund, onHand)
 TV_RECORD(InvoiceLine, productId, skuId, name, qty, price, tax, discount, costPrice, total, custom, maxStock)
 TV_RECORD(Invoice, id, invoiceNumber, status, branchId, customer, billDate, isDelivery, deliveryDate, totalAmount,
           paidAmount, balanceAmount, discount, discountType, finalTax, lines)
@@ -96,6 +114,7 @@ TV_RECORD(PackageSaved, id, totalAmount)
 TV_RECORD(PackageRow, id, package_name, customer_id, customer_name, total_amount, notes, created_at)
 TV_RECORD(PackagePage, rows, total)
 TV_RECORD(PackageItem, productId, skuId, name, qty, price, tax, discount, total, custom, maxStock)
+TV_RECORD(PackageContents, items, discount, discountType, finalTax)
 
 namespace {
 
@@ -220,7 +239,7 @@ void registerInvoiceCommands(ipc::Router& router, db::DatabaseService& databases
     const auto packageId = ipc::requiredArg<Id>(args, "packageId");
     const auto branchId = ipc::requiredArg<Id>(args, "branchId");
     return logged("Error fetching package items:", [&] {
-      return ipc::toJsonList(InvoiceService(*databases.get()).packageItems(packageId, branchId));
+      return Json(InvoiceService(*databases.get()).packageItems(packageId, branchId));
     });
   });
 }

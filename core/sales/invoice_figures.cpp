@@ -33,7 +33,7 @@ Figures computeFigures(const std::vector<FigureLine>& lines, const BillFields& b
   const double gross = subTotal - discounts + taxes;
   const double billDiscount = bill.discountType == "%" ? gross * bill.discount / 100 : bill.discount;
   const double billTax = (gross - billDiscount) * bill.finalTax / 100;
-  const double net = gross - billDiscount + billTax;
+  const double net = roundCents(gross - billDiscount + billTax);
 
   Figures f;
   f.salesAmount = roundCents(sales);
@@ -44,9 +44,12 @@ Figures computeFigures(const std::vector<FigureLine>& lines, const BillFields& b
   f.grossTotal = roundCents(gross);
   f.billDiscount = roundCents(billDiscount);
   f.billTax = roundCents(billTax);
-  f.netTotal = roundCents(net);
+  f.netTotal = net;
   f.balance = roundCents(net - bill.payment > 0 ? net - bill.payment : 0);
   f.change = roundCents(bill.payment - net > 0 ? bill.payment - net : 0);
+  // Paid never goes below nothing: past that, what the shop owes is change.
+  const double covered = net > 0 ? net : 0;
+  f.refund = roundCents(bill.paidBefore - covered > 0 ? bill.paidBefore - covered : 0);
   return f;
 }
 

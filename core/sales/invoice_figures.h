@@ -21,6 +21,9 @@ struct BillFields {
   double discount = 0;
   std::string discountType = "%";  // "%" or "Rs"
   double finalTax = 0;             // percent
+  // What the invoice had received before this save (an opened invoice's
+  // paid amount; 0 for a new one): what it no longer covers goes back.
+  double paidBefore = 0;
 };
 
 struct Figures {
@@ -35,13 +38,16 @@ struct Figures {
   double netTotal = 0;
   double balance = 0;
   double change = 0;
+  double refund = 0;  // money handed back: paidBefore beyond the net total (or 0)
 };
 
 // A figure rounded to the cent: binary noise dropped first, then halves away
 // from zero; never -0.
 double roundCents(double value);
 
-// Every figure from the unrounded amounts, each rounded to the cent at the end.
+// Every figure from the unrounded amounts, each rounded to the cent at the end;
+// balance, change and refund from the net total as rounded, so they agree to
+// the cent with what is shown and stored.
 Figures computeFigures(const std::vector<FigureLine>& lines, const BillFields& bill);
 
 }  // namespace tradevane::sales

@@ -20,6 +20,7 @@ using ipc::CommandError;
 using support::containsPattern;
 using support::refuse;
 using support::requireDate;
+using support::requireAgreement;
 using support::requirePage;
 
 constexpr const char* kInvoiceSettled = "Invoice settled";
@@ -181,15 +182,6 @@ std::optional<Stored> storedInvoice(db::Database& db, Id id) {
                 st.getOptInt(4)};
 }
 
-// A status that names what was paid must agree with the amount.
-void requireAgreement(const std::string& status, double amount, double total) {
-  if (status == "paid" && amount != total) refuse("A paid invoice must have received its whole total.");
-  if (status == "unpaid" && amount != 0) refuse("An unpaid invoice must have received nothing.");
-  if (status == "partial" && !(amount > 0 && amount < total)) {
-    refuse("A partial payment must be more than 0 and less than the invoice total.");
-  }
-}
-
 }  // namespace
 
 InvoicePage InvoiceHistory::list(const InvoiceFilter& filter) {
@@ -203,22 +195,31 @@ InvoiceSummary InvoiceHistory::summary(const InvoiceFilter& filter) {
   // their lines. A search is run once, its matches kept with their amounts
   // (read from idx_invoices_history); otherwise both halves read covering
   // indexes (idx_invoices_history, idx_invoice_items_profit) or the filters'.
+  // Quotations, drafts and held carts list with the rest but are no sales:
+  // they count in no amount and no profit.
+  const auto sale = [](const char* alias) {
+    return std::string("COALESCE(") + alias + ".status, '') NOT IN ('quotation', 'draft', 'hold')";
+  };
+  const auto amount = [&](const char* alias, const char* column) {
+    return std::string("TOTAL(CASE WHEN ") + sale(alias) + " THEN " + alias + "." + column + " END)";
+  };
   const std::string profit = std::string("SELECT TOTAL(") + kLineProfit + ") FROM invoice_items ii WHERE " +
                              kNotBillTax + " AND ii.invoice_id IN ";
   auto st = db_.prepare(
       c.searched
-          ? "WITH m AS MATERIALIZED (SELECT i.id, i.total_amount, i.paid_amount, i.balance_amount FROM invoices i" +
-                c.where +
-                ") SELECT COUNT(*), TOTAL(m.total_amount), TOTAL(m.paid_amount), TOTAL(m.balance_amount), (" +
-                profit + "(SELECT id FROM m)) FROM m"
+          ? "WITH m AS MATERIALIZED (SELECT i.id, i.status, i.total_amount, i.paid_amount, i.balance_amount"
+            " FROM invoices i" +
+                c.where + ") SELECT COUNT(*), " + amount("m", "total_amount") + ", " + amount("m", "paid_amount") +
+                ", " + amount("m", "balance_amount") + ", (" + profit + "(SELECT id FROM m WHERE " + sale("m") +
+                ")) FROM m"
           // Walking the matching invoices and joining their lines halves the
           // time of probing every line against a list of ids (300,000 lines:
           // 54 ms instead of 106).
           : "SELECT a.n, a.sale, a.received, a.pending, (SELECT TOTAL(" + std::string(kLineProfit) +
                 ") FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id" + c.where + " AND " + kNotBillTax +
-                ") FROM (SELECT COUNT(*) AS n, TOTAL(i.total_amount) AS sale, TOTAL(i.paid_amount) AS received,"
-                " TOTAL(i.balance_amount) AS pending FROM invoices i" +
-                c.where + ") a");
+                " AND " + sale("i") + ") FROM (SELECT COUNT(*) AS n, " + amount("i", "total_amount") + " AS sale, " +
+                amount("i", "paid_amount") + " AS received, " + amount("i", "balance_amount") +
+                " AS pending FROM invoices i" + c.where + ") a");
   st.bindAll(c.values);
   st.step();
   InvoiceSummary out;
@@ -244,6 +245,10 @@ SettleResult InvoiceHistory::settle(const SettleRequest& request) {
   db::Transaction tx(db_);
   const auto invoice = storedInvoice(db_, request.id);
   if (!invoice) notFound();
+  // Settling a quotation would make a sale of it without its stock moving.
+  if (invoice->status.value_or("") == "quotation") {
+    throw CommandError(409, "A quotation cannot be settled: open it in the point of sale and save it as a sale first.");
+  }
   if (amount < 0 || amount > invoice->total) refuse("Amount received must be between 0 and the invoice total.");
   // Without a chosen status the stored one stays; it must still agree when it
   // is one that names what was paid.
@@ -254,19 +259,10 @@ SettleResult InvoiceHistory::settle(const SettleRequest& request) {
 
   db_.execute("UPDATE invoices SET status = ?1, paid_amount = ?2, balance_amount = ?3 WHERE id = ?4",
               {status, amount, balance, request.id});
-  SettleResult result{request.id, status, amount, balance, std::nullopt};
-  if (amount > invoice->paid) {
-    // Money came in: when, and how much, is kept beside the invoice.
-    result.paymentId =
-        db_.execute(
-               "INSERT INTO invoice_payments (uuid, invoice_id, branch_id, amount, payment_method, payment_date,"
-               " reference, is_synced) VALUES (?1, ?2, ?3, ?4, 'cash', ?5, ?6, 0)",
-               {support::newUuid(), request.id,
-                invoice->branchId ? db::Value(*invoice->branchId) : db::Value(nullptr),
-                roundCents(amount - invoice->paid), support::utcStamp(),
-                invoice->number ? db::Value(*invoice->number) : db::Value(nullptr)})
-            .lastInsertId;
-  }
+  // Money in, or taken back: the payment rows follow paid_amount both ways.
+  SettleResult result{request.id, status, amount, balance,
+                      support::recordPaidChange(db_, request.id, invoice->branchId, invoice->number.value_or(""),
+                                                invoice->paid, amount)};
   audit::record(db_, kInvoiceSettled, "invoices", request.id, std::nullopt,
                 ipc::Json{{"invoice_no", invoice->number.value_or("")},
                           {"status", status},

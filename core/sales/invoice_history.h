@@ -33,7 +33,7 @@ struct SettleResult {
   std::string status;
   double paidAmount = 0;
   double balanceAmount = 0;
-  std::optional<Id> paymentId;  // the payment row when paid went up
+  std::optional<Id> paymentId;  // the payment row when paid changed
 };
 
 // A line of an invoice in the queue. product_id is what is stored: an id, or
@@ -63,11 +63,14 @@ class InvoiceHistory {
 
   // One page, newest first, with the number of matching invoices.
   InvoicePage list(const InvoiceFilter& filter);
-  // The page fields of the filter are not used.
+  // The page fields of the filter are not used. count is every matching
+  // invoice; the amounts and the profit leave out quotations, drafts and
+  // held carts, which are no sales.
   InvoiceSummary summary(const InvoiceFilter& filter);
 
   // One transaction: the invoice's paid, balance and status, and a payment row
-  // for what came in.
+  // for the change of paid (negative when it went down). A quotation is
+  // refused (409): it becomes a sale, with its stock, at the counter.
   SettleResult settle(const SettleRequest& request);
 
   // Invoices waiting to be fulfilled ("processing" or "pending_payment").

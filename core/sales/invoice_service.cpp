@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -16,6 +18,7 @@
 #include "common/decimal.h"
 #include "common/text.h"
 #include "core/org/audit_log.h"
+#include "core/org/party_service.h"
 #include "core/sales/invoice_history.h"
 #include "core/sales/sales_support.h"
 #include "ipc/router.h"
@@ -33,7 +36,13 @@ using support::requireDate;
 using support::requirePage;
 using support::utcNow;
 
-std::atomic<bool> g_saving{false};
+// One save at a time for the whole program. A save takes a few
+// milliseconds, so one sent while another runs waits its turn; only a save
+// stuck for longer than this is refused.
+std::timed_mutex g_saving;
+constexpr std::chrono::seconds kSaveWait{2};
+
+constexpr const char* kDiscountOverBill = "The discount is more than the bill.";
 
 std::string padded(Id id, std::size_t width) {
   std::string digits = std::to_string(id);
@@ -53,6 +62,8 @@ void checkLine(const CartLine& line, bool opened) {
   if (!std::isfinite(line.price) || line.price < 0 || line.price > kMaxAmount) {
     refuse("Price must be between 0 and 1000000000000.");
   }
+  // Past the limit a double no longer holds the line to the cent.
+  if (std::fabs(line.qty * line.price) > kMaxAmount) refuse("A line total must be at most 1000000000000.");
   if (!std::isfinite(line.tax) || line.tax < 0 || line.tax > 100) refuse("Tax must be between 0 and 100.");
   if (!std::isfinite(line.discount) || line.discount < 0 || line.discount > 100) {
     refuse("Discount must be between 0 and 100.");
@@ -123,6 +134,7 @@ struct StoredLine {
   std::string name;
   double qty = 0, price = 0, tax = 0, discount = 0, cost = 0;
   bool billLine = false;
+  bool custom = false;
 };
 
 // What a bill discount or bill tax line keeps: {"kind": ..., "type"?: ..., "value": ...}.
@@ -145,10 +157,10 @@ std::optional<Id> idColumn(const db::Statement& st, int column) {
 }  // namespace
 
 InvoiceService::SaveLock::SaveLock() {
-  if (g_saving.exchange(true)) throw CommandError(409, "A save is already running.");
+  if (!g_saving.try_lock_for(kSaveWait)) throw CommandError(409, "A save is already running.");
 }
 
-InvoiceService::SaveLock::~SaveLock() { g_saving = false; }
+InvoiceService::SaveLock::~SaveLock() { g_saving.unlock(); }
 
 double InvoiceService::onHand(Id skuId, Id branchId) {
   auto st =
@@ -192,15 +204,17 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
   struct Header {
     std::string status, number, date;
     std::optional<Id> branch;
+    double paid = 0;
   };
   std::optional<Header> stored;
   std::vector<StoredLine> storedLines;
   if (request.editingInvoiceId) {
-    auto st = db_.prepare("SELECT status, invoice_no, invoice_date, branch_id FROM invoices WHERE id = ?1");
+    auto st = db_.prepare(
+        "SELECT status, invoice_no, invoice_date, branch_id, COALESCE(paid_amount, 0) FROM invoices WHERE id = ?1");
     st.bindValues(*request.editingInvoiceId);
     if (!st.step()) refuse("Unknown invoice id " + std::to_string(*request.editingInvoiceId) + ".");
     stored = Header{st.getOptText(0).value_or("draft"), st.getOptText(1).value_or(""), st.getOptText(2).value_or(""),
-                    st.getOptInt(3)};
+                    st.getOptInt(3), roundCents(st.getDouble(4))};
     if (stored->status == "paid" && !returnMode) refuse("A paid invoice can only be changed by a return or replacement.");
     auto lines = db_.prepare(
         "SELECT id, product_id, variant_id, quantity, unit_price, tax_val, discount_val, cost_price, attributes,"
@@ -210,6 +224,7 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
       StoredLine line;
       line.rowId = lines.getInt(0);
       line.billLine = billAttributes(lines, 1, 2, 8).has_value();
+      line.custom = lines.columnType(1) == SQLITE_TEXT && lines.getText(1).rfind("CUSTOM-", 0) == 0;
       line.sku = idColumn(lines, 2);
       line.qty = lines.getOptDouble(3).value_or(0);
       line.price = lines.getOptDouble(4).value_or(0);
@@ -284,24 +299,130 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
     }
   }
 
-  const Figures figures =
-      computeFigures(figureLines, {request.payment, request.discount, request.discountType, request.finalTax});
+  // Custom entries have no SKU to count: what comes back is held to the
+  // money the invoice took for them.
+  {
+    double sold = 0, earlier = 0, back = 0;
+    if (returnMode) {
+      for (const StoredLine& s : storedLines) {
+        if (!s.custom || s.billLine) continue;
+        if (s.qty > 0) sold += s.qty * s.price;
+        else earlier += -s.qty * s.price;
+      }
+    }
+    for (const Resolved& r : written) {
+      if (!r.line.custom) continue;
+      if (r.line.qty > 0) sold += r.line.qty * r.line.price;
+      else back += -r.line.qty * r.line.price;
+    }
+    if (back > 0) {
+      if (!stored) refuse("A custom entry can only be returned on the invoice that sold it.");
+      const double limit = std::max(0.0, roundCents(sold - earlier));
+      if (roundCents(back) > limit) {
+        refuse("Only Rs " + toFixed2(limit) + " of custom entries can be returned on this invoice.");
+      }
+    }
+  }
+
+  const double paidBefore = stored ? stored->paid : 0;
+  Figures figures = computeFigures(
+      figureLines, {request.payment, request.discount, request.discountType, request.finalTax, paidBefore});
+  for (const double amount : {figures.salesAmount, figures.returnedAmount, figures.grossTotal, figures.netTotal}) {
+    if (std::fabs(amount) > kMaxAmount) refuse("The bill total must be at most 1000000000000.");
+  }
+  // A fixed discount is taken off what the bill comes to; more than that
+  // would store a sale with a negative total.
+  if (request.discountType == "Rs" && roundCents(request.discount) > std::max(0.0, figures.grossTotal) &&
+      request.discount > 0) {
+    refuse(kDiscountOverBill);
+  }
   const double net = figures.netTotal;
+  const double payable = std::max(0.0, net);
+  const auto held = [&](double amount) { return roundCents(std::clamp(amount, 0.0, payable)); };
+
+  // Status and paid amount agree as the settlement dialog has them agree:
+  // paid = the whole total, unpaid = nothing, partial strictly between.
   std::string status;
+  double paid = 0;
   if (label) {
     status = *label;
-  } else if (stored) {
-    status = stored->status;
+    if (status == "paid") paid = payable;
+    else if (status == "unpaid" || status == "quotation") paid = 0;
+    else paid = held(request.payment);
+    if (status == "partial") support::requireAgreement(status, paid, net);
   } else {
-    status = figures.balance > 0 ? "partial" : "paid";
+    // A return or replacement takes no money at the counter: the invoice
+    // keeps what it had received, less what it no longer comes to (handed
+    // back); a paid invoice stays paid at its new total.
+    double basis = returnMode ? paidBefore : request.payment;
+    if (stored && returnMode && stored->status == "paid") basis = payable;
+    if (stored && (stored->status == "quotation" || stored->status == "draft")) basis = 0;
+    paid = held(basis);
+    status = stored ? stored->status : "";
+    const bool namesPayment = status == "paid" || status == "partial" || status == "unpaid";
+    if (status.empty() || (namesPayment && !support::agrees(status, paid, payable))) {
+      status = paid >= payable ? "paid" : paid == 0 ? "unpaid" : "partial";
+    }
+    if (returnMode) {
+      figures = computeFigures(figureLines,
+                               {paid, request.discount, request.discountType, request.finalTax, paidBefore});
+    }
   }
-  double paid = request.payment;
-  if (status == "paid") paid = net;
-  if (status == "unpaid" || status == "quotation" || status == "draft") paid = 0;
-  paid = roundCents(std::min(paid, net));
   const double balance = roundCents(net - paid);
   // A quotation is an offer: it moves no stock until it is saved as a sale.
   const bool moves = status != "quotation";
+
+  // What this invoice's earlier saves left in the ledger, per SKU and branch:
+  // an edit gives it back before writing its lines again.
+  std::vector<std::tuple<Id, Id, double>> prior;
+  if (stored && (!returnMode || !moves)) {
+    auto rows = db_.prepare(
+        "SELECT sku_id, branch_id, SUM(quantity) FROM stock_transactions"
+        " WHERE source_id = ?1 AND source_type IN ('sale', 'adjustment', 'edit_reverse')"
+        " AND reference IN (?2, ?3) GROUP BY sku_id, branch_id ORDER BY sku_id, branch_id");
+    rows.bindValues(*request.editingInvoiceId, "Invoice: " + stored->number, "Edit Reverse: " + stored->number);
+    while (rows.step()) prior.emplace_back(rows.getInt(0), rows.getInt(1), cleanDecimal(rows.getDouble(2)));
+  }
+  const bool quotationTurnsSale = stored && returnMode && moves && stored->status == "quotation";
+
+  // Another counter may have sold the same units since this cart was
+  // filled: what the save takes is checked against the on-hand now, inside
+  // the transaction, after what the edit gives back. Returns come in,
+  // quotations take nothing, services have no stock.
+  if (moves) {
+    std::map<Id, double> change, taken;
+    std::map<Id, std::string> skuNames;
+    for (const auto& [sku, branchId, quantity] : prior) {
+      if (branchId == invoiceBranch) change[sku] -= quantity;
+    }
+    if (quotationTurnsSale) {
+      for (const StoredLine& s : storedLines) {
+        if (!s.sku || s.billLine) continue;
+        change[*s.sku] -= s.qty;
+        if (s.qty > 0) taken[*s.sku] += s.qty;
+        skuNames.emplace(*s.sku, s.name);
+      }
+    }
+    for (const Resolved& r : written) {
+      if (!r.sku) continue;
+      change[*r.sku] -= r.line.qty;
+      if (r.line.qty > 0) taken[*r.sku] += r.line.qty;
+      skuNames.emplace(*r.sku, r.name);
+    }
+    for (const auto& [sku, quantity] : taken) {
+      const double delta = cleanDecimal(change[sku]);
+      if (delta >= 0) continue;
+      const double after = cleanDecimal(onHand(sku, invoiceBranch) + delta);
+      if (after >= 0) continue;
+      if (!db_.queryInt("SELECT 1 FROM product_skus s LEFT JOIN products p ON p.id = s.product_id"
+                        " WHERE s.id = ?1 AND COALESCE(p.type, 'stockable') = 'stockable'",
+                        {sku})) {
+        continue;
+      }
+      const double available = std::max(0.0, cleanDecimal(after + quantity));
+      refuse("Only " + decimalText(available) + " of " + skuNames[sku] + " in stock.");
+    }
+  }
 
   // The chosen bill date with the time of saving; an edit that keeps the
   // date keeps the stored moment.
@@ -330,6 +451,8 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
     number = (code.empty() ? std::string("BR") : code) + padded(invoiceId, 5);
     db_.execute("UPDATE invoices SET invoice_no = ?1 WHERE id = ?2", {number, invoiceId});
   }
+  // The money this save took in or handed back, beside the invoice.
+  support::recordPaidChange(db_, invoiceId, invoiceBranch, number, paidBefore, paid);
 
   std::set<std::pair<Id, Id>> touched;
   auto stockRow = db_.prepare(
@@ -347,18 +470,8 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
 
   if (stored) {
     // Undo exactly what this invoice's earlier saves wrote, where they wrote it.
-    if (!returnMode || !moves) {
-      auto rows = db_.prepare(
-          "SELECT sku_id, branch_id, SUM(quantity) FROM stock_transactions"
-          " WHERE source_id = ?1 AND source_type IN ('sale', 'adjustment', 'edit_reverse')"
-          " AND reference IN (?2, ?3) GROUP BY sku_id, branch_id ORDER BY sku_id, branch_id");
-      rows.bindValues(invoiceId, saleReference, "Edit Reverse: " + number);
-      std::vector<std::tuple<Id, Id, double>> net;
-      while (rows.step()) net.emplace_back(rows.getInt(0), rows.getInt(1), cleanDecimal(rows.getDouble(2)));
-      rows.reset();
-      for (const auto& [sku, branchId, quantity] : net) {
-        if (quantity != 0) writeStock(sku, branchId, -quantity, 0, "edit_reverse", "Edit Reverse: " + number);
-      }
+    for (const auto& [sku, branchId, quantity] : prior) {
+      if (quantity != 0) writeStock(sku, branchId, -quantity, 0, "edit_reverse", "Edit Reverse: " + number);
     }
     if (!returnMode) {
       db_.execute("DELETE FROM invoice_items WHERE invoice_id = ?1", {invoiceId});
@@ -368,7 +481,7 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
         if (s.billLine) db_.execute("DELETE FROM invoice_items WHERE id = ?1", {s.rowId});
       }
       // A quotation taking its first stock-moving save: its stored lines move now.
-      if (moves && stored->status == "quotation") {
+      if (quotationTurnsSale) {
         for (const StoredLine& s : storedLines) {
           if (s.sku && !s.billLine) writeStock(*s.sku, invoiceBranch, -s.qty, s.cost, "sale", saleReference);
         }
@@ -412,6 +525,7 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
   result.figures = figures;
   result.paidAmount = paid;
   result.balanceAmount = balance;
+  result.refund = roundCents(std::max(0.0, paidBefore - paid));
   for (const auto& [sku, branchId] : touched) result.onHand.push_back({sku, branchId, onHand(sku, branchId)});
   audit::record(db_, audit::kInvoiceSaved, "invoices", invoiceId, std::nullopt,
                 ipc::Json{{"invoice_no", number}, {"status", status}, {"total", figures.netTotal}});
@@ -547,12 +661,7 @@ AddCustomerResult InvoiceService::addCustomer(const NewCustomer& input) {
   if (input.branchId && !db_.queryInt("SELECT 1 FROM branches WHERE id = ?1", {*input.branchId})) {
     refuse("Unknown branch id " + std::to_string(*input.branchId) + ".");
   }
-  if (!phone.empty() && db_.queryInt(
-                            "SELECT 1 FROM users u WHERE u.phone = ?1 AND EXISTS (SELECT 1 FROM user_companies uc"
-                            " WHERE uc.user_id = u.id AND uc.role_type = 'customer')",
-                            {phone})) {
-    return {false, std::nullopt};
-  }
+  if (org::customerWithPhone(db_, phone)) return {false, std::nullopt};
   std::string digits;
   for (char ch : phone) {
     if (ch >= '0' && ch <= '9') digits += ch;
@@ -594,29 +703,48 @@ PackageSaved InvoiceService::savePackage(const PackageRequest& request) {
     lines.push_back(resolve(db_, line, stamp));
     figureLines.push_back({line.qty, line.price, line.tax, line.discount, line.isReturn, line.isReplace});
   }
-  // A package keeps its lines, not the bill's discount and tax: its total is
-  // what its lines come to when put back into a cart, as every later change
-  // of its lines recomputes it.
-  const Figures figures = computeFigures(figureLines, {0, request.discount, request.discountType, request.finalTax});
+  // A deal keeps the bill's discount and tax with its lines, so its total is
+  // the figure the counter showed when it was saved and putting it back
+  // gives that figure again.
+  const Figures figures =
+      computeFigures(figureLines, {0, request.discount, request.discountType, request.finalTax});
+  if (std::fabs(figures.salesAmount) > kMaxAmount || std::fabs(figures.netTotal) > kMaxAmount) {
+    refuse("The bill total must be at most 1000000000000.");
+  }
+  if (request.discountType == "Rs" && request.discount > 0 &&
+      roundCents(request.discount) > std::max(0.0, figures.grossTotal)) {
+    refuse(kDiscountOverBill);
+  }
   const Id id = db_.execute(
                        "INSERT INTO packages (uuid, package_name, customer_id, customer_name, total_amount, notes,"
                        " is_synced) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0)",
-                       {newUuid(), name, request.customerId.value_or(0), customerName, figures.grossTotal,
+                       {newUuid(), name, request.customerId.value_or(0), customerName, figures.netTotal,
                         "Saved at " + localNowText()})
                     .lastInsertId;
   auto item = db_.prepare(
       "INSERT INTO package_items (uuid, package_id, product_id, variant_id, product_name, quantity, unit_price,"
-      " tax_val, discount_val, total, attributes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, '{}')");
+      " tax_val, discount_val, total, attributes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
   for (const Resolved& r : lines) {
     // package_items.product_id is NOT NULL; a SKU whose product was lost keeps 0.
     const db::Value product = std::holds_alternative<std::nullptr_t>(r.productId) ? db::Value(std::int64_t{0}) : r.productId;
     item.bindValues(newUuid(), id, product, r.variantId, r.name, r.line.qty, r.line.price, r.line.tax,
-                    r.line.discount, cleanDecimal(r.line.qty * r.line.price));
+                    r.line.discount, cleanDecimal(r.line.qty * r.line.price), "{}");
     item.run();
     item.reset();
   }
+  // The bill lines: product 0 (the column is NOT NULL), no variant.
+  const auto billLine = [&](const support::BillMark& mark, const char* lineName, double amount) {
+    item.bindValues(newUuid(), id, std::int64_t{0}, nullptr, std::string(lineName), 1.0, amount, 0.0, 0.0, amount,
+                    support::billMarkText(mark));
+    item.run();
+    item.reset();
+  };
+  if (request.discount > 0) {
+    billLine({"bill_discount", request.discountType, request.discount}, "Bill discount", -figures.billDiscount);
+  }
+  if (request.finalTax > 0) billLine({"bill_tax", "%", request.finalTax}, "Bill tax", figures.billTax);
   tx.commit();
-  return {id, figures.grossTotal};
+  return {id, figures.netTotal};
 }
 
 PackagePage InvoiceService::packages(const std::string& rawSearch, int page, int pageSize) {
@@ -644,7 +772,7 @@ PackagePage InvoiceService::packages(const std::string& rawSearch, int page, int
   return out;
 }
 
-std::vector<PackageItem> InvoiceService::packageItems(Id packageId, Id branchId) {
+PackageContents InvoiceService::packageItems(Id packageId, Id branchId) {
   auto hold = db_.hold();
   if (!db_.queryInt("SELECT 1 FROM packages WHERE id = ?1", {packageId})) {
     refuse("Unknown package id " + std::to_string(packageId) + ".");
@@ -652,14 +780,25 @@ std::vector<PackageItem> InvoiceService::packageItems(Id packageId, Id branchId)
   if (!db_.queryInt("SELECT 1 FROM branches WHERE id = ?1", {branchId})) {
     refuse("Unknown branch id " + std::to_string(branchId) + ".");
   }
-  std::vector<PackageItem> out;
+  PackageContents out;
   {
     auto st = db_.prepare(
         "SELECT product_id, variant_id, COALESCE(product_name, ''), COALESCE(quantity, 0), COALESCE(unit_price, 0),"
-        " COALESCE(tax_val, 0), COALESCE(discount_val, 0), COALESCE(total, 0)"
+        " COALESCE(tax_val, 0), COALESCE(discount_val, 0), COALESCE(total, 0), attributes"
         " FROM package_items WHERE package_id = ?1 ORDER BY id");
     st.bindValues(packageId);
     while (st.step()) {
+      if (st.isNull(1)) {
+        if (const auto mark = support::billMarkOf(st.getOptText(8))) {
+          if (mark->kind == "bill_discount") {
+            out.discount = mark->value;
+            out.discountType = mark->type;
+          } else {
+            out.finalTax = mark->value;
+          }
+          continue;
+        }
+      }
       PackageItem item;
       item.custom = st.columnType(0) == SQLITE_TEXT && st.getText(0).rfind("CUSTOM-", 0) == 0;
       item.productId = idColumn(st, 0);
@@ -670,10 +809,10 @@ std::vector<PackageItem> InvoiceService::packageItems(Id packageId, Id branchId)
       item.tax = st.getDouble(5);
       item.discount = st.getDouble(6);
       item.total = st.getDouble(7);
-      out.push_back(std::move(item));
+      out.items.push_back(std::move(item));
     }
   }
-  for (PackageItem& item : out) {
+  for (PackageItem& item : out.items) {
     if (item.skuId) item.maxStock = onHand(*item.skuId, branchId);
   }
   return out;

@@ -2,7 +2,6 @@
 // Invoices and packages of the point of sale: saving a cart as an invoice
 // (with its stock rows), opening, paging and numbering invoices, the
 // customers of the point of sale, and saved carts (packages).
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +64,7 @@ struct SaveResult {
   Figures figures;
   double paidAmount = 0;
   double balanceAmount = 0;
+  double refund = 0;           // money handed back by this save (paid went down)
   std::vector<OnHand> onHand;  // every SKU and branch the save moved
 };
 
@@ -186,11 +186,20 @@ struct PackageItem {
   std::optional<double> maxStock;  // on-hand at the branch asked for
 };
 
+// A deal's lines and the bill discount and tax it was saved with.
+struct PackageContents {
+  std::vector<PackageItem> items;
+  double discount = 0;
+  std::string discountType = "%";
+  double finalTax = 0;
+};
+
 class InvoiceService {
  public:
   explicit InvoiceService(db::Database& db) : db_(db) {}
 
-  // Held for the whole of a save; a second save meanwhile is refused (409).
+  // Held for the whole of a save, one for the program; a second save waits
+  // up to 2 s for it, then is refused (409 "A save is already running.").
   class SaveLock {
    public:
     SaveLock();
@@ -214,7 +223,7 @@ class InvoiceService {
 
   PackageSaved savePackage(const PackageRequest& request);
   PackagePage packages(const std::string& search, int page, int pageSize);
-  std::vector<PackageItem> packageItems(Id packageId, Id branchId);
+  PackageContents packageItems(Id packageId, Id branchId);
 
  private:
   double onHand(Id skuId, Id branchId);

@@ -6,13 +6,16 @@
 //   packages.items   {packageId} -> [{id, product_id, product_name, quantity, unit_price, discount_val, tax_val,
 //                                     total}]
 //                    (product_id as stored: an id or a custom entry's text; product_name the product's current
-//                     name, "" when none; 404 "Package not found.")
+//                     name, "" when none; the deal's bill discount and tax are no lines here; 404 "Package
+//                     not found.")
 //   packages.save    {id, name, lines: [{id, quantity, discount, tax}]}
 //                    -> {id, totalAmount, lines: [{id, total}]}
 //                    (blank name: 400 "Deal name is required."; quantity > 0, discount and tax 0..100; a line
 //                     of another package: 400; every line's total (quantity x unit price) and the package
-//                     total (the lines' gross total, line discount and tax applied) are computed again, in
-//                     the same transaction; lines answers every line of the package)
+//                     total (the lines' net total: line discount and tax, then the deal's bill discount and
+//                     tax) are computed again, in the same transaction; a fixed bill discount above the
+//                     lines: 400 "The discount is more than the bill."; lines answers every line of the
+//                     package)
 //   packages.delete  {id} -> {deleted: id}   (lines first, then the package, one transaction; 404 unknown)
 #include "core/sales/package_commands.h"
 

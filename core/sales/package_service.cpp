@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -76,12 +77,15 @@ std::vector<PackageLine> PackageService::items(Id packageId) {
   // deleted since, has none.
   auto st = db_.prepare(
       "SELECT pi.id, pi.product_id, COALESCE(p.name, ''), COALESCE(pi.quantity, 0), COALESCE(pi.unit_price, 0),"
-      " COALESCE(pi.discount_val, 0), COALESCE(pi.tax_val, 0), COALESCE(pi.total, 0)"
+      " COALESCE(pi.discount_val, 0), COALESCE(pi.tax_val, 0), COALESCE(pi.total, 0), pi.variant_id IS NULL,"
+      " pi.attributes"
       " FROM package_items pi LEFT JOIN products p ON p.id = pi.product_id"
       " WHERE pi.package_id = ?1 ORDER BY pi.id");
   st.bindValues(packageId);
   std::vector<PackageLine> out;
   while (st.step()) {
+    // The deal's bill discount and tax are no lines to adjust here.
+    if (st.getInt(8) != 0 && support::billMarkOf(st.getOptText(9))) continue;
     out.push_back({st.getInt(0), storedId(st, 1), st.getText(2), st.getDouble(3), st.getDouble(4), st.getDouble(5),
                    st.getDouble(6), st.getDouble(7)});
   }
@@ -96,12 +100,26 @@ PackageSaveResult PackageService::save(const PackageEdit& edit) {
   db::Transaction tx(db_);
   if (!db_.queryInt("SELECT 1 FROM packages WHERE id = ?1", {edit.id})) notFound();
   std::map<Id, FigureLine> lines;  // every line of the package, by id (stored order)
+  std::map<Id, support::BillMark> billLines;
+  BillFields bill;
   {
     auto st = db_.prepare(
-        "SELECT id, COALESCE(quantity, 0), COALESCE(unit_price, 0), COALESCE(tax_val, 0), COALESCE(discount_val, 0)"
-        " FROM package_items WHERE package_id = ?1");
+        "SELECT id, COALESCE(quantity, 0), COALESCE(unit_price, 0), COALESCE(tax_val, 0), COALESCE(discount_val, 0),"
+        " variant_id IS NULL, attributes FROM package_items WHERE package_id = ?1");
     st.bindValues(edit.id);
     while (st.step()) {
+      if (st.getInt(5) != 0) {
+        if (const auto mark = support::billMarkOf(st.getOptText(6))) {
+          if (mark->kind == "bill_discount") {
+            bill.discount = mark->value;
+            bill.discountType = mark->type;
+          } else {
+            bill.finalTax = mark->value;
+          }
+          billLines.emplace(st.getInt(0), *mark);
+          continue;
+        }
+      }
       FigureLine f{st.getDouble(1), st.getDouble(2), st.getDouble(3), st.getDouble(4), false, false};
       f.isReturn = f.qty < 0;
       lines.emplace(st.getInt(0), f);
@@ -131,7 +149,17 @@ PackageSaveResult PackageService::save(const PackageEdit& edit) {
     result.lines.push_back({id, total});
     all.push_back(f);
   }
-  result.totalAmount = computeFigures(all, {}).grossTotal;
+  // The deal's total keeps its bill discount and tax, as the counter
+  // showed it; their lines follow the new amounts.
+  const Figures figures = computeFigures(all, bill);
+  if (bill.discountType == "Rs" && bill.discount > 0 && roundCents(bill.discount) > std::max(0.0, figures.grossTotal)) {
+    refuse("The discount is more than the bill.");
+  }
+  result.totalAmount = figures.netTotal;
+  for (const auto& [id, mark] : billLines) {
+    const double amount = mark.kind == "bill_discount" ? -figures.billDiscount : figures.billTax;
+    db_.execute("UPDATE package_items SET unit_price = ?1, total = ?1 WHERE id = ?2", {amount, id});
+  }
   db_.execute("UPDATE packages SET package_name = ?1, total_amount = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
               {name, result.totalAmount, edit.id});
   audit::record(db_, kPackageSaved, "packages", edit.id, std::nullopt,

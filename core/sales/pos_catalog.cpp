@@ -467,6 +467,13 @@ std::optional<Hit> exactCode(const TabView& view, const std::string& needle, int
   return exact;
 }
 
+// The first entry of that code in panel order, over the built part and the patch.
+std::optional<Hit> exactIn(const TabView& built, const TabView& patch, const std::string& needle, int& prefixed) {
+  const auto a = exactCode(built, needle, prefixed);
+  const auto b = exactCode(patch, needle, prefixed);
+  return a && b ? (before(*a, *b) ? a : b) : a ? a : b;
+}
+
 }  // namespace
 
 PosSearchResult PosCatalog::search(const std::shared_ptr<db::Database>& db, const PosSearch& request) {
@@ -505,12 +512,19 @@ PosSearchResult PosCatalog::search(const std::shared_ptr<db::Database>& db, cons
   // text (longer, or the same code on another SKU) makes the scan wait for
   // Enter or a pause.
   int prefixed = 0;
-  const auto a = exactCode(built, needle, prefixed);
-  const auto b = exactCode(patch, needle, prefixed);
-  const std::optional<Hit> exact = a && b ? (before(*a, *b) ? a : b) : a ? a : b;
+  const std::optional<Hit> exact = exactIn(built, patch, needle, prefixed);
   if (exact) {
     out.exact = answer(*exact);
     out.exactIsPrefix = prefixed >= 2;
+  } else if (request.tab == PosTab::Product) {
+    // A service's code scanned on the product tab: the panel says where it is.
+    const TabView services{index.service, index.products};
+    const TabView servicesPatch{index.servicePatch, index.patchProducts};
+    int ignored = 0;
+    if (const std::optional<Hit> service = exactIn(services, servicesPatch, needle, ignored)) {
+      const OfferedSku& sku = service->view->tab.entries[service->entry];
+      out.serviceCode = entryOf(sku, service->view->products[sku.product]).sku;
+    }
   }
   return out;
 }

@@ -66,6 +66,9 @@ struct PosSearchResult {
   bool more = false;
   std::optional<PosEntry> exact;
   bool exactIsPrefix = false;  // another code of the tab starts with the text
+  // On the product tab, when no product has the code: the code of the
+  // service that has it, so a scan there is not silently lost.
+  std::optional<std::string> serviceCode;
 };
 
 struct PosCounts {

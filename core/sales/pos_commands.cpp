@@ -7,13 +7,15 @@
 //              (a package: id is the package's, sku its short code, cleanSku "pkg-<id>")
 //
 //   pos.search {tab: "product" | "service" | "package", text, branchId: id | null, limit? (1..50, 30)}
-//              -> {entries: [PosEntry], more, exact: PosEntry | null, exactIsPrefix}
+//              -> {entries: [PosEntry], more, exact: PosEntry | null, exactIsPrefix, serviceCode: text | null}
 //              entries: the tab's entries whose search text (name, code, variant label; a package's
 //              name and customer) holds the trimmed text, ignoring ASCII case, in the panel's order
 //              (products newest first, their SKUs oldest first; packages newest first); none for a
 //              blank text. exact: the entry whose trimmed lower-case code is the text;
 //              exactIsPrefix: another code of the tab starts with the text, so a scanner's
 //              code is not complete yet. stock_qty is the on-hand at branchId (stockable SKUs).
+//              serviceCode: on the product tab with no exact entry, the code of the service whose
+//              code is the text (a service scanned on the wrong tab), else null.
 //   pos.counts {} -> {product, service, package}   (entries of each tab)
 #include "core/sales/pos_commands.h"
 
@@ -29,7 +31,7 @@ namespace tradevane::sales {
 TV_RECORD(PosProduct, id, name, type, unit_name)
 TV_RECORD(PosEntry, id, product_id, sku, variant_label, displayName, sale_price, cost_price, purchase_price,
           tax_percent, discount_percent, unit_name, stock_qty, cleanSku, isPackage, parentProduct)
-TV_RECORD(PosSearchResult, entries, more, exact, exactIsPrefix)
+TV_RECORD(PosSearchResult, entries, more, exact, exactIsPrefix, serviceCode)
 TV_RECORD(PosCounts, product, service, package)
 
 namespace {

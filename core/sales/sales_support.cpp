@@ -7,7 +7,10 @@
 #include <ctime>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "common/text.h"
+#include "core/sales/invoice_figures.h"
 #include "ipc/router.h"
 
 namespace tradevane::sales::support {
@@ -75,6 +78,57 @@ void requireDate(db::Database& db, const std::string& text, const char* what) {
 void requirePage(int page, int pageSize) {
   if (page < 0) refuse("page must be 0 or more.");
   if (pageSize < 1 || pageSize > 100) refuse("pageSize must be between 1 and 100.");
+}
+
+std::optional<BillMark> billMarkOf(const std::optional<std::string>& attributes) {
+  if (!attributes) return std::nullopt;
+  const auto json = nlohmann::json::parse(*attributes, nullptr, false);
+  if (!json.is_object() || !json.contains("kind") || !json["kind"].is_string()) return std::nullopt;
+  BillMark mark;
+  mark.kind = json["kind"].get<std::string>();
+  if (mark.kind != "bill_discount" && mark.kind != "bill_tax") return std::nullopt;
+  if (json.contains("type") && json["type"] == "Rs") mark.type = "Rs";
+  if (json.contains("value") && json["value"].is_number()) mark.value = json["value"].get<double>();
+  return mark;
+}
+
+std::string billMarkText(const BillMark& mark) {
+  nlohmann::ordered_json json{{"kind", mark.kind}};
+  if (mark.kind == "bill_discount") json["type"] = mark.type;
+  json["value"] = mark.value;
+  return json.dump();
+}
+
+bool agrees(const std::string& status, double amount, double total) {
+  if (status == "paid") return amount == total;
+  if (status == "unpaid") return amount == 0;
+  if (status == "partial") return amount > 0 && amount < total;
+  return true;
+}
+
+void requireAgreement(const std::string& status, double amount, double total) {
+  if (agrees(status, amount, total)) return;
+  if (status == "paid") refuse("A paid invoice must have received its whole total.");
+  if (status == "unpaid") refuse("An unpaid invoice must have received nothing.");
+  refuse("A partial payment must be more than 0 and less than the invoice total.");
+}
+
+std::string paymentReference(const std::string& invoiceNo, double amount) {
+  return amount < 0 ? "Refund: " + invoiceNo : invoiceNo;
+}
+
+std::optional<std::int64_t> recordPaidChange(db::Database& db, std::int64_t invoiceId,
+                                             std::optional<std::int64_t> branchId, const std::string& invoiceNo,
+                                             double from, double to) {
+  const double amount = roundCents(to - from);
+  if (amount == 0) return std::nullopt;
+  return db
+      .execute(
+          "INSERT INTO invoice_payments (uuid, invoice_id, branch_id, amount, payment_method, payment_date,"
+          " reference, is_synced) VALUES (?1, ?2, ?3, ?4, 'cash', ?5, ?6, 0)",
+          {newUuid(), invoiceId, branchId ? db::Value(*branchId) : db::Value(nullptr), amount, utcStamp(),
+           paymentReference(invoiceNo, amount)})
+      .lastInsertId;
 }
 
 }  // namespace tradevane::sales::support

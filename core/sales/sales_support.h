@@ -2,6 +2,7 @@
 // Small helpers the sales services share: refusals, pages, dates, patterns,
 // clock and UUIDs.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,5 +31,34 @@ using text::containsPattern;
 
 // page >= 0, pageSize 1..100.
 void requirePage(int page, int pageSize);
+
+// A deal keeps the bill discount and bill tax of the cart it was saved from
+// as lines without a product, marked in their attributes:
+// {"kind":"bill_discount","type":"%"|"Rs","value":n} or {"kind":"bill_tax","value":n}.
+struct BillMark {
+  std::string kind;  // "bill_discount" or "bill_tax"
+  std::string type = "%";
+  double value = 0;
+};
+std::optional<BillMark> billMarkOf(const std::optional<std::string>& attributes);
+std::string billMarkText(const BillMark& mark);
+
+// A status that names what was paid agrees with the amount: paid = the
+// whole total, unpaid = nothing, partial strictly between. Other statuses
+// (hold, processing, quotation...) name no amount and always agree.
+bool agrees(const std::string& status, double amount, double total);
+// 400 with the cashier's words when they do not agree.
+void requireAgreement(const std::string& status, double amount, double total);
+
+// invoice_payments keeps one row per change of an invoice's paid amount, so
+// the rows of an invoice add up to its paid_amount: money in is a positive
+// row referenced by the invoice number, money handed back (or a payment
+// taken back) a negative one referenced "Refund: <number>".
+std::string paymentReference(const std::string& invoiceNo, double amount);
+// The row for a change of paid from `from` to `to` (cents), or none when
+// the amount did not change.
+std::optional<std::int64_t> recordPaidChange(db::Database& db, std::int64_t invoiceId,
+                                             std::optional<std::int64_t> branchId, const std::string& invoiceNo,
+                                             double from, double to);
 
 }  // namespace tradevane::sales::support

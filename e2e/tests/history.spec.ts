@@ -27,14 +27,14 @@ test('history: find by number and by date range, settle within the total, reopen
 
   await page.goto(`${app.origin}/invoices`);
   await expect(rows(page)).toHaveCount(3);
-  await expect(card(page, 'Sale Amount')).toContainText('Rs. 1,750');
-  await expect(card(page, 'Pending Balance')).toContainText('Rs. 1,500');
+  await expect(card(page, 'Sale Amount')).toContainText('Rs. 1,750.00');
+  await expect(card(page, 'Pending Balance')).toContainText('Rs. 1,500.00');
 
   // By number: only that invoice, and the cards follow the filter.
   await page.getByPlaceholder('Search...').fill(january.invoiceNumber);
   await expect(rows(page)).toHaveCount(1);
   await expect(row(page, january.invoiceNumber)).toContainText('Walk-in');
-  await expect(card(page, 'Sale Amount')).toContainText('Rs. 1,000');
+  await expect(card(page, 'Sale Amount')).toContainText('Rs. 1,000.00');
 
   // Clear drops every filter.
   await page.getByRole('button', { name: 'Clear' }).click();
@@ -48,7 +48,7 @@ test('history: find by number and by date range, settle within the total, reopen
   await expect(row(page, february.invoiceNumber)).toContainText('2026-02-15');
   await page.getByLabel('To date').fill('2026-12-31');
   await expect(rows(page)).toHaveCount(2);
-  await expect(card(page, 'Sale Amount')).toContainText('Rs. 750');
+  await expect(card(page, 'Sale Amount')).toContainText('Rs. 750.00');
   await page.getByLabel('From date').fill('2026-02-16');
   await expect(rows(page)).toHaveCount(1);
   await expect(row(page, march.invoiceNumber)).toBeVisible();
@@ -61,26 +61,26 @@ test('history: find by number and by date range, settle within the total, reopen
   // Settling: an amount above the total is refused by the core, shown, and the dialog stays.
   await row(page, january.invoiceNumber).getByRole('button', { name: 'Update' }).click();
   const dialog = settleDialog(page);
-  await expect(dialog.getByTestId('settle-total')).toHaveText('Rs. 1,000');
+  await expect(dialog.getByTestId('settle-total')).toHaveText('Rs. 1,000.00');
   await dialog.getByLabel('Update Status').selectOption('paid');
   await expect(dialog.getByLabel('Amount Received')).toHaveValue('1000');
   await dialog.getByLabel('Update Status').selectOption('partial');
   await dialog.getByLabel('Amount Received').fill('1200');
-  await expect(dialog.getByTestId('settle-balance')).toHaveText('Rs. -200');
+  await expect(dialog.getByTestId('settle-balance')).toHaveText('Rs. -200.00');
   await dialog.getByRole('button', { name: 'Save Changes' }).click();
   await expect(page.locator('.tv-dialog-message')).toHaveText('Amount received must be between 0 and the invoice total.');
   await page.locator('.tv-dialog').getByRole('button', { name: 'OK' }).click();
   await expect(dialog).toBeVisible();
 
   await dialog.getByLabel('Amount Received').fill('400');
-  await expect(dialog.getByTestId('settle-balance')).toHaveText('Rs. 600');
+  await expect(dialog.getByTestId('settle-balance')).toHaveText('Rs. 600.00');
   await dialog.getByRole('button', { name: 'Save Changes' }).click();
   await expect(dialog).toHaveCount(0);
   const settled = row(page, january.invoiceNumber);
   await expect(settled).toContainText('Rs. 400.00');
   await expect(settled).toContainText('Rs. 600.00');
   await expect(settled.locator('.tv-hist-badge')).toHaveText('PARTIAL');
-  await expect(card(page, 'Cash Received')).toContainText('Rs. 650');
+  await expect(card(page, 'Cash Received')).toContainText('Rs. 650.00');
   expect(await select(app, 'SELECT status, paid_amount, balance_amount FROM invoices WHERE id = ?', [january.id])).toEqual([
     { status: 'partial', paid_amount: 400, balance_amount: 600 },
   ]);
@@ -128,6 +128,11 @@ test('running services: consumption is held to the sold quantity, shipping empti
 
   await page.goto(`${app.origin}/processing-invoices`);
   await expect(row(page, order.invoiceNumber).locator('.tv-hist-badge')).toHaveText('PROCESSING');
+  // The order time in local date and time, not the stored UTC text.
+  const orderTime = row(page, order.invoiceNumber).locator('td').first();
+  await expect(orderTime).toContainText('2026');
+  await expect(orderTime).not.toHaveText(/T\d\d:\d\d:\d\d/);
+  await expect(row(page, order.invoiceNumber)).toContainText('Rs. 1,250.00');
   await row(page, order.invoiceNumber).getByRole('button', { name: 'Adjust Stock' }).click();
   const dialog = page.getByRole('dialog', { name: `Adjust Consumption: ${order.invoiceNumber}` });
   const consumed = dialog.getByLabel(`Consumed ${shop.productName}`);

@@ -201,7 +201,8 @@ async function addCustomerAtCounter(page: Page, name: string, branchId?: number)
         body: JSON.stringify({ customer: { name, email: '', phone: '', city: '', address: '' }, branchId }),
       });
       if (!res.ok) throw new Error(await res.text());
-      return res.json();
+      // {added, customer, existing}: the stored customer.
+      return (await res.json()).customer;
     },
     { name, branchId },
   );

@@ -158,6 +158,17 @@ test('a customer added at the counter, then a partial and a credit sale', async 
   const [added] = await select(app, "SELECT id, branch_id FROM users WHERE name = 'Bilal Traders'");
   expect(Number(added.branch_id)).toBe(7); // the active branch
 
+  // The same phone again stores nobody: the form names who has it and offers them.
+  await customer.fill('Bilal T.');
+  await customer.press('Enter');
+  await page.locator('#add-user-phone').fill('0300-1234567');
+  await page.getByRole('button', { name: 'Save Customer' }).click();
+  await expect(page.getByText('Bilal Traders already has the phone 0300-1234567.')).toBeVisible();
+  await page.getByRole('button', { name: 'Select Bilal Traders' }).click();
+  await expect(form).toBeHidden();
+  await expect(customer).toHaveValue('Bilal Traders');
+  expect(await select(app, "SELECT COUNT(*) AS n FROM users WHERE phone = '0300-1234567'")).toEqual([{ n: 1 }]);
+
   // Partial: net 500 (Shirt 2 × 150 + Socks 5 × 40), 200 received.
   await scan(page, '12345');
   await lines(page).first().getByLabel('Qty').fill('2');
@@ -274,6 +285,103 @@ test('a deal saved from the cart and put back from the Packages tab', async ({ p
   await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
   await expect(lines(page).nth(1).getByLabel('Qty')).toHaveValue('1');
   await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 340.00');
+});
+
+test('a deal keeps its bill discount and tax, and the next sale starts with none', async ({ page }) => {
+  const app = await openPos(page);
+  await scan(page, '12345');
+  await scan(page, '12345');
+  // A fixed discount above the bill is refused at the counter, nothing stored.
+  await page.getByLabel('Discount type').selectOption('Rs');
+  await page.getByLabel('Discount', { exact: true }).fill('301');
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await expect(page.getByText('The discount is more than the bill.')).toBeVisible();
+  expect(await invoiceCount(app)).toBe(0);
+
+  // 300 less Rs 20 = 280, plus 5 % = 294: what the deal stores and brings back.
+  await page.getByLabel('Discount', { exact: true }).fill('20');
+  await page.getByLabel('Bill Tax %').fill('5');
+  await page.getByLabel('Payment Received').fill('100');
+  await expect(page.getByTestId('pos-bill-tax')).toHaveText('Rs 14.00');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 294.00');
+  await page.getByRole('button', { name: 'Deal' }).click();
+  const prompt = page.getByRole('alertdialog', { name: 'Save as Deal' });
+  await prompt.getByRole('textbox').fill('Shirts for two');
+  await prompt.getByRole('button', { name: 'OK' }).click();
+  await expect(page.getByText('Deal saved successfully!')).toBeVisible();
+  const [deal] = await select(app, "SELECT total_amount FROM packages WHERE package_name = 'Shirts for two'");
+  expect(deal.total_amount).toBe(294);
+
+  // The bill fields start again: the next customer's sale carries none of them.
+  await expect(lines(page)).toHaveCount(0);
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 0.00');
+  await expect(page.getByLabel('Discount', { exact: true })).toHaveValue('0');
+  await expect(page.getByLabel('Bill Tax %')).toHaveValue('0');
+  await expect(page.getByLabel('Payment Received')).toHaveValue('0');
+  await scan(page, '123', true);
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 40.00');
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await walkIn(page);
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  expect(await lastInvoice(app)).toMatchObject({ status: 'paid', total_amount: 40, paid_amount: 40, balance_amount: 0 });
+
+  // Put back from the Packages tab, the deal comes to the figure it was saved at.
+  await page.getByRole('tab', { name: 'Packages' }).click();
+  await search(page).fill('shirts');
+  await results(page).first().click();
+  await expect(lines(page)).toHaveCount(1);
+  await expect(page.getByLabel('Discount', { exact: true })).toHaveValue('20');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 294.00');
+});
+
+test('a reload in the middle of a sale brings the cart back, with its customer and bill fields', async ({ page }) => {
+  const app = await openPos(page);
+  await command(app, 'invoice.addCustomer', { name: 'Ayesha Bibi', phone: '0321-7654321', address: 'Model Town', branchId: 7 });
+  const customer = page.getByLabel('Customer search');
+  await customer.fill('Ayesha');
+  await page.getByRole('option', { name: /Ayesha Bibi/ }).click();
+  await scan(page, '12345');
+  await scan(page, '123', true);
+  await page.getByLabel('Discount', { exact: true }).fill('10');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 171.00');
+  // Kept a moment after the last change.
+  await expect
+    .poll(async () => {
+      await command(app, 'store.load', { path: 'open-sale.json' });
+      const kept = await command<[string, { sale: { discount: number } }][]>(app, 'store.entries', { path: 'open-sale.json' });
+      return kept.map(([, value]) => value.sale.discount);
+    })
+    .toEqual([10]);
+
+  // Another counter opened meanwhile (a second tab) does not take this sale.
+  const second = await page.context().newPage();
+  await second.goto(`${app.origin}/pos`);
+  await expect(second.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+  await second.waitForTimeout(1500);
+  await expect(second.getByTestId('cart-line')).toHaveCount(0);
+  await second.close();
+
+  await page.reload();
+  await expect(page.getByText('Unsaved sale restored.')).toBeVisible();
+  await expect(lines(page)).toHaveCount(2);
+  await expect(customer).toHaveValue('Ayesha Bibi');
+  await expect(page.getByLabel('Discount', { exact: true })).toHaveValue('10');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 171.00');
+
+  // Saved, the sale is no longer kept: the next reload opens an empty counter.
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  expect(await lastInvoice(app)).toMatchObject({ status: 'paid', total_amount: 171, paid_amount: 171 });
+  const [owner] = await select(app, 'SELECT customer_id FROM invoices ORDER BY id DESC LIMIT 1');
+  const [ayesha] = await select(app, "SELECT id FROM users WHERE name = 'Ayesha Bibi'");
+  expect(owner.customer_id).toBe(ayesha.id);
+  await expect
+    .poll(async () => (await command<unknown[]>(app, 'store.entries', { path: 'open-sale.json' })).length)
+    .toBe(0);
+  await page.reload();
+  await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+  await expect(lines(page)).toHaveCount(0);
+  await expect(page.getByText('Unsaved sale restored.')).toHaveCount(0);
 });
 
 test('the area service: formula, total and the line it makes', async ({ page }) => {

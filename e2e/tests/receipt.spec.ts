@@ -106,3 +106,77 @@ test('after a cash sale and its receipt, the next scan goes straight to the cart
   await page.keyboard.type('12345');
   await expect(page.getByTestId('cart-line')).toHaveCount(1);
 });
+
+// A return hands money back: the panel says how much before the save, the
+// receipt prints it from the save's answer, and the payment rows record it.
+test('the receipt of a return shows the refund the panel announced', async ({ page }) => {
+  const standIn = await cloud();
+  const app = await program(dataFolder('tradevane-e2e-receipt-return-'), standIn);
+  await page.goto(app.launchUrl);
+  await logIn(page, NAME, PASSWORD);
+  await expect(page).toHaveURL(`${app.origin}/pos`);
+  const branchId = await seedBranch(app);
+  await seedProduct(app, branchId, { name: 'Tea Pack', code: 'TEA-3', price: 99.8, stock: 10 });
+  await page.reload();
+  await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+
+  const search = page.getByLabel('Product search');
+  const scan = async () => {
+    await search.click();
+    await page.keyboard.type('TEA-3');
+    await page.keyboard.press('Enter');
+  };
+  for (let i = 0; i < 3; i++) await scan();
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 299.40');
+  const sold = nextReceiptFrame(page);
+  await page.getByRole('button', { name: 'Cash', exact: true }).click();
+  await page.getByRole('alertdialog', { name: 'No Customer Selected' }).getByRole('button', { name: 'Yes, Walk-in' }).click();
+  await sold;
+  await expect(page.getByTestId('cart-line')).toHaveCount(0);
+  const [invoice] = await select(app, 'SELECT id, invoice_no FROM invoices');
+
+  const open = page.getByLabel('Open invoice');
+  await open.fill(String(invoice.invoice_no));
+  await open.press('Enter');
+  await expect(page.getByTestId('pos-status')).toHaveText('paid');
+  await page.getByRole('button', { name: 'RETURN' }).click();
+  await scan();
+  await expect(page.getByTestId('cart-line').nth(1)).toContainText('(Return)');
+  await expect(page.getByTestId('pos-gross-total')).toHaveText('Rs 199.60');
+  await expect(page.getByTestId('pos-change')).toHaveText('Rs 99.80');
+  await page.getByRole('button', { name: 'RETURN' }).click();
+  await expect(page.getByRole('button', { name: 'REPLACE' })).toBeVisible();
+
+  await page.evaluate(() => {
+    const remove = Element.prototype.remove;
+    Element.prototype.remove = function (this: Element) {
+      if (this.tagName !== 'IFRAME') remove.call(this);
+    };
+  });
+  const framed = nextReceiptFrame(page);
+  await page.getByRole('button', { name: 'REPLACE' }).click();
+  const frame = await framed;
+  await frame.waitForSelector('.receipt');
+  const receipt = await frame.evaluate(() => ({
+    net: document.querySelector('.r-net .r-row-value')?.textContent ?? null,
+    rows: [...document.querySelectorAll('.r-summary .r-row, .r-pay .r-row')].map((row) => row.textContent),
+  }));
+  await expect(page.getByText('Return / Replacement saved')).toBeVisible();
+
+  expect(receipt.net).toBe('Rs 199.60');
+  expect(receipt.rows).toEqual([
+    'Subtotal:299.40',
+    'Return Amount:- 99.80',
+    'PAID CASH:Rs 199.60',
+    'BALANCE:Rs 0.00',
+    'CHANGE:Rs 0.00',
+    'REFUND:Rs 99.80',
+  ]);
+  expect(await select(app, 'SELECT status, total_amount, paid_amount FROM invoices')).toEqual([
+    { status: 'paid', total_amount: 199.6, paid_amount: 199.6 },
+  ]);
+  expect(await select(app, 'SELECT amount, reference FROM invoice_payments ORDER BY id')).toEqual([
+    { amount: 299.4, reference: invoice.invoice_no },
+    { amount: -99.8, reference: `Refund: ${invoice.invoice_no}` },
+  ]);
+});

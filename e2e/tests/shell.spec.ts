@@ -79,7 +79,11 @@ test.describe('start menu', () => {
 
   test('every submenu entry opens its path, as a click by the mouse', async ({ page }) => {
     const tree: [string, [string, string][]][] = [
-      ['Business Setting', [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit']]],
+      [
+        'Business Setting',
+        // The backups screen is behind the login.
+        [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit'], ['Backups', '/login']],
+      ],
       ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],
       [
         'Accounts',
@@ -102,6 +106,8 @@ test.describe('start menu', () => {
           ['Current Stock', '/stock-summary'],
         ],
       ],
+      // The purchase order screens are behind the login.
+      ['Purchasing', [['Purchase Orders', '/login'], ['Purchase History', '/login']]],
       [
         'Product / Packages',
         [

@@ -30,6 +30,7 @@ TEST(Options, ModesPortsAndDataFolder) {
       {{"commands"}, Mode::Commands, std::nullopt, std::nullopt},
       {{"demo-data", "--data-dir", "/tmp/demo", "--skus", "400"}, Mode::DemoData, std::nullopt, "/tmp/demo"},
       {{"reset-password", "ana@shop.pk", "--data-dir", "/tmp/z"}, Mode::ResetPassword, std::nullopt, "/tmp/z"},
+      {{"restore", "backups/pos-2026-12-16-0930.db", "--data-dir", "/tmp/r"}, Mode::Restore, std::nullopt, "/tmp/r"},
   };
   for (const auto& c : cases) {
     const Options options = parseOptions(c.args);
@@ -58,6 +59,7 @@ TEST(Options, TheDemoOwnersPasswordAndTheLoginWhosePasswordIsReset) {
   EXPECT_EQ(parseOptions({"demo-data", "--password", "try-me-123"}).demoPassword, "try-me-123");
   EXPECT_FALSE(parseOptions({"demo-data"}).demoPassword);
   EXPECT_EQ(parseOptions({"--data-dir=/tmp/a", "reset-password", "Ana@Shop.pk"}).login, "Ana@Shop.pk");
+  EXPECT_EQ(parseOptions({"restore", "pos-2026-12-16-0930.db"}).restoreFile, "pos-2026-12-16-0930.db");
 }
 
 TEST(Options, RelativeDataFolderBecomesAbsolute) {
@@ -94,6 +96,10 @@ TEST(Options, BadCommandLinesAreRefusedWithAClearText) {
       {{"reset-password", "--data-dir", "/tmp"}, "reset-password needs a login"},
       {{"reset-password", "ana", "--serve"}, "reset-password takes only a login and --data-dir"},
       {{"commands", "--serve"}, "commands takes no other argument"},
+      {{"restore"}, "restore needs the copy to put back, e.g. tradevane restore backups/pos-2026-12-16-0930.db"},
+      {{"restore", "--data-dir", "/tmp"}, "restore needs the copy to put back, e.g. tradevane restore backups/pos-2026-12-16-0930.db"},
+      {{"restore", "a.db", "--serve"}, "restore takes only a file and --data-dir"},
+      {{"restore", "a.db", "db-info"}, "restore takes only a file and --data-dir"},
   };
   for (const auto& c : cases) {
     try {

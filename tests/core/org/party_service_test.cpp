@@ -233,8 +233,8 @@ TEST_F(PartyServiceTest, GroupsSaveDeleteAndRefuseBlankNames) {
 }
 
 TEST_F(PartyServiceTest, QuickCustomerStoresBlanksAsNullAndMapsTheEmailClash) {
-  const NewCustomer first = service().addCustomer(QuickCustomer{"Walk-in Ali", "", "0300", "", ""}, 2);
-  const NewCustomer second = service().addCustomer(QuickCustomer{"Walk-in Bano", std::nullopt, "", "", ""}, 2);
+  const NewCustomer first = *service().addCustomer(QuickCustomer{"Walk-in Ali", "", "0300", "", ""}, 2).customer;
+  const NewCustomer second = *service().addCustomer(QuickCustomer{"Walk-in Bano", std::nullopt, "", "", ""}, 2).customer;
   EXPECT_NE(first.id, second.id);
   EXPECT_FALSE(first.email.has_value());
   EXPECT_EQ(first.role_type, "customer");
@@ -248,6 +248,35 @@ TEST_F(PartyServiceTest, QuickCustomerStoresBlanksAsNullAndMapsTheEmailClash) {
   EXPECT_EQ(refusal([&] { service().addCustomer(QuickCustomer{" ", "", "", "", ""}, 2); }), "Name is required.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM user_companies"), 3);
+}
+
+// The counter's two customer forms share one rule: a phone already on file
+// stores nothing, and the quick form names who has it so it can be chosen.
+TEST_F(PartyServiceTest, AQuickCustomerWithAPhoneOnFileStoresNothingAndNamesItsOwner) {
+  const NewCustomer sara = *service().addCustomer(QuickCustomer{"Sara", "", "0300-1234567", "", "Mall Road"}, 1).customer;
+  PartyInput supplier = party("Dealer", "dealer@x.pk", {"supplier"});
+  supplier.phone = "0311";
+  service().save(supplier, 1);
+  const std::int64_t users = count("SELECT COUNT(*) FROM users");
+
+  const QuickCustomerResult again =
+      service().addCustomer(QuickCustomer{"Sara K", "sara@x.pk", " 0300-1234567 ", "Lahore", ""}, 2);
+  EXPECT_FALSE(again.added);
+  EXPECT_FALSE(again.customer.has_value());
+  ASSERT_TRUE(again.existing.has_value());
+  EXPECT_EQ(again.existing->id, sara.id);
+  EXPECT_EQ(again.existing->name, "Sara");
+  EXPECT_EQ(again.existing->phone, "0300-1234567");
+  EXPECT_EQ(again.existing->address, "Mall Road");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM users"), users);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE action = ?1", {std::string(audit::kPartyCreated)}), 2);
+
+  // Only a customer's phone counts, and a blank phone matches nobody.
+  EXPECT_TRUE(service().addCustomer(QuickCustomer{"Dealer's son", "", "0311", "", ""}, 1).added);
+  EXPECT_TRUE(service().addCustomer(QuickCustomer{"No phone", "", "  ", "", ""}, 1).added);
+  EXPECT_TRUE(service().addCustomer(QuickCustomer{"No phone two", "", "", "", ""}, 1).added);
+  EXPECT_EQ(customerWithPhone(db(), "0300-1234567")->id, sara.id);
+  EXPECT_FALSE(customerWithPhone(db(), "03001234567").has_value());
 }
 
 TEST_F(PartyServiceTest, EachChangeWritesOneAccessLogRow) {

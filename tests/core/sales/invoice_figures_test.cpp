@@ -24,14 +24,15 @@ TEST(InvoiceFigures, SharedTableOfCases) {
                        l.at("discount").get<double>(), l.at("isReturn").get<bool>(), l.at("isReplace").get<bool>()});
     }
     const BillFields bill{c.at("payment").get<double>(), c.at("discount").get<double>(),
-                          c.at("discountType").get<std::string>(), c.at("finalTax").get<double>()};
+                          c.at("discountType").get<std::string>(), c.at("finalTax").get<double>(),
+                          c.value("paidBefore", 0.0)};
     const Figures f = computeFigures(lines, bill);
     const auto& e = c.at("expect");
     const std::pair<const char*, double> got[] = {
         {"salesAmount", f.salesAmount}, {"returnedAmount", f.returnedAmount}, {"subTotal", f.subTotal},
         {"discountAmount", f.discountAmount}, {"taxAmount", f.taxAmount}, {"grossTotal", f.grossTotal},
         {"billDiscount", f.billDiscount}, {"billTax", f.billTax}, {"netTotal", f.netTotal},
-        {"balance", f.balance}, {"change", f.change}};
+        {"balance", f.balance}, {"change", f.change}, {"refund", f.refund}};
     for (const auto& [name, value] : got) {
       EXPECT_DOUBLE_EQ(value, e.at(name).get<double>()) << name;
       EXPECT_FALSE(std::signbit(value) && value == 0) << name << " is -0";

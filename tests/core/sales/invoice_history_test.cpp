@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/sales/invoice_commands.h"
 #include "ipc/router.h"
 #include "sales_fixture.h"
@@ -110,7 +112,7 @@ TEST_F(HistoryTest, SettlingAgreesWithTheAmountOrChangesNothing) {
             "Amount received must be between 0 and the invoice total.");
 }
 
-TEST_F(HistoryTest, EachRiseOfThePaidAmountIsAPaymentRow) {
+TEST_F(HistoryTest, EveryChangeOfThePaidAmountIsAPaymentRow) {
   const Id id = addInvoice("MB00001", "2026-03-01", "unpaid", 1000);
   const auto settle = [&](const char* status, double amount) {
     return call("invoice.settle", {{"id", id}, {"status", status}, {"amount", amount}});
@@ -118,22 +120,43 @@ TEST_F(HistoryTest, EachRiseOfThePaidAmountIsAPaymentRow) {
   const Json first = settle("partial", 400);
   ASSERT_TRUE(first["paymentId"].is_number_integer());
   const Json second = settle("paid", 1000);
-  EXPECT_TRUE(settle("partial", 200)["paymentId"].is_null());  // lowered: no money came in
-  EXPECT_TRUE(settle("partial", 200)["paymentId"].is_null());  // unchanged
+  const Json lowered = settle("partial", 200);  // money taken back
+  ASSERT_TRUE(lowered["paymentId"].is_number_integer());
+  EXPECT_TRUE(settle("partial", 200)["paymentId"].is_null());  // unchanged: no row
+  // paid -> unpaid -> paid: the money goes out once and comes in once.
+  settle("paid", 1000);
+  settle("unpaid", 0);
+  settle("paid", 1000);
 
   auto st = db().prepare(
-      "SELECT id, amount, payment_method, length(payment_date), branch_id, reference FROM invoice_payments"
+      "SELECT amount, payment_method, length(payment_date), branch_id, reference FROM invoice_payments"
       " WHERE invoice_id = ?1 ORDER BY id");
   st.bindValues(id);
   std::vector<std::string> rows;
   while (st.step()) {
-    rows.push_back(std::to_string(st.getInt(0)) + " " + std::to_string(st.getDouble(1)) + " " + st.getText(2) + " " +
-                   std::to_string(st.getInt(3)) + " b" + std::to_string(st.getInt(4)) + " " + st.getText(5));
+    char row[96];
+    std::snprintf(row, sizeof row, "%g %s %lld b%lld %s", st.getDouble(0), st.getText(1).c_str(),
+                  static_cast<long long>(st.getInt(2)), static_cast<long long>(st.getInt(3)), st.getText(4).c_str());
+    rows.push_back(row);
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      std::to_string(first["paymentId"].get<Id>()) + " 400.000000 cash 24 b1 MB00001",
-                      std::to_string(second["paymentId"].get<Id>()) + " 600.000000 cash 24 b1 MB00001"}));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE record_id = ?1 AND table_name = 'invoices'", {id}), 4);
+  EXPECT_EQ(rows, (std::vector<std::string>{"400 cash 24 b1 MB00001", "600 cash 24 b1 MB00001",
+                                            "-800 cash 24 b1 Refund: MB00001", "800 cash 24 b1 MB00001",
+                                            "-1000 cash 24 b1 Refund: MB00001", "1000 cash 24 b1 MB00001"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices i WHERE i.paid_amount ="
+                  " (SELECT SUM(amount) FROM invoice_payments p WHERE p.invoice_id = i.id)"),
+            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE record_id = ?1 AND table_name = 'invoices'", {id}), 7);
+  EXPECT_EQ(second["paidAmount"], 1000);
+}
+
+// A quotation moved no stock: settling it would make a sale without one.
+TEST_F(HistoryTest, AQuotationIsNotSettled) {
+  const Id id = addInvoice("MB00001", "2026-03-01", "quotation", 500);
+  EXPECT_EQ(failure("invoice.settle", {{"id", id}, {"status", "paid"}, {"amount", 500}}),
+            (std::pair<int, std::string>{
+                409, "A quotation cannot be settled: open it in the point of sale and save it as a sale first."}));
+  EXPECT_EQ(stored(id), "0.000000 500.000000 quotation");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_payments"), 0);
 }
 
 TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
@@ -141,11 +164,12 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
   const Id b = addInvoice("MB00002", "2026-03-02", "partial", 200, 50);        // walk-in
   const Id c = addInvoice("NB00003", "2026-03-03", "unpaid", 300, 0, 61, kNorth);
   const Id d = addInvoice("MB00004", "2026-03-04", "processing", 400, 0, 62);  // a customer without a name
-  addInvoice("MB00005", "2026-03-05", "hold", 0, 0, 999);                      // a customer deleted since
+  const Id e = addInvoice("MB00005", "2026-03-05", "hold", 70, 20, 999);      // a customer deleted since
   addLine(a, teaProduct_, 2, 50, 30);                                          // profit 40
   addLine(b, teaProduct_, 4, 50, 45);                                          // profit 20
   addLine(c, teaProduct_, 3, 100, 90);                                         // profit 30
   addLine(d, db::Value(std::string("CUSTOM-1")), 1, 400, 0, "Repair");         // profit 400
+  addLine(e, teaProduct_, 1, 70, 10);                                          // held: no sale, no profit
 
   struct Case {
     const char* why;
@@ -202,6 +226,23 @@ TEST_F(HistoryTest, FiltersAndCardsCoverEveryMatchingInvoice) {
 
   EXPECT_EQ(failure("invoice.list", {{"from", "2026-02-30"}}).first, 400);
   EXPECT_EQ(failure("invoice.summary", {{"id", "7; DROP TABLE invoices"}}).first, 400);
+
+  // Quotations, drafts and held carts list with their badge and count, but
+  // are no sales: no amount and no profit of theirs is on a card, with a
+  // search or without (the held MB00005 above is left out the same way).
+  const Id q = addInvoice("MB00006", "2026-03-06", "quotation", 5000, 0, 60);
+  addLine(q, teaProduct_, 50, 100, 10);
+  const Id dr = addInvoice("MB00007", "2026-03-06", "draft", 900, 100);
+  addLine(dr, teaProduct_, 9, 100, 10);
+  EXPECT_EQ(call("invoice.summary", Json::object()),
+            Json::parse(R"({"count":7,"saleAmount":1000.0,"cashReceived":150.0,"pendingBalance":850.0,)"
+                        R"("netProfit":490.0})"));
+  EXPECT_EQ(call("invoice.summary", {{"search", "MB"}}),
+            Json::parse(R"({"count":6,"saleAmount":700.0,"cashReceived":150.0,"pendingBalance":550.0,)"
+                        R"("netProfit":460.0})"));
+  EXPECT_EQ(call("invoice.summary", {{"status", "quotation"}})["saleAmount"], 0.0);
+  EXPECT_EQ(numbers(call("invoice.list", {{"search", "MB0000"}, {"pageSize", 2}})),
+            (std::vector<std::string>{"MB00007", "MB00006"}));
 }
 
 TEST_F(HistoryTest, QueueHoldsProcessingUntilShipped) {

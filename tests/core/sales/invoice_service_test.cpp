@@ -301,15 +301,6 @@ TEST_F(SalesTest, ASaveThatFailsPartWayLeavesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE status = 'hold'"), 1);
 }
 
-TEST_F(SalesTest, ASecondSaveWhileOneRunsIsRefused) {
-  InvoiceService::SaveLock running;
-  int status = 0;
-  EXPECT_EQ(refusal([&] { invoices().saveInvoice(request({line(tea_, 1, 10)}, "PAID")); }, &status),
-            "A save is already running.");
-  EXPECT_EQ(status, 409);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
-}
-
 TEST_F(SalesTest, ProductWithoutSkuAndCustomEntries) {
   db().execute("INSERT INTO products (id, name, type) VALUES (900, 'Loose item', 'stockable')");
   CartLine bare;
@@ -363,6 +354,7 @@ TEST_F(SalesTest, OpenByIdOrNumberAndNavigatePastNine) {
 
   EXPECT_EQ(invoices().previewNumber(kMain), "MB00012");
   EXPECT_EQ(invoices().previewNumber(kSouth), "BR00012");
+  receive(tea_, 1, kSouth);
   EXPECT_EQ(invoices().saveInvoice(request({line(tea_, 1, 10)}, "PAID", kSouth)).invoiceNumber, "BR00012");
 }
 
@@ -478,39 +470,57 @@ TEST_F(SalesTest, CustomersAreAddedOnceByPhoneAndSearchedByNameOrPhone) {
   EXPECT_EQ(refusal([&] { invoices().customers("", 11); }), "limit must be between 1 and 10.");
 }
 
-TEST_F(SalesTest, PackagesKeepTheirLinesAndGiveRealOnHand) {
+TEST_F(SalesTest, PackagesKeepTheirLinesTheirBillFieldsAndGiveRealOnHand) {
   receive(tea_, 4, kNorth);
   PackageRequest p;
   p.name = "Tea party";
   p.cart = {line(tea_, 2, 100, 5, 10), customEntry("Cups", 4, 2.5)};
   p.discount = 10;
+  p.finalTax = 5;
   const PackageSaved saved = invoices().savePackage(p);
-  // 189 + 10: the bill's 10 % stays with the bill, it is not kept with the package.
-  EXPECT_DOUBLE_EQ(saved.totalAmount, 199);
+  // 189 + 10 = 199, less 10 % = 179.1, plus 5 % = 188.055: the deal's total
+  // is the counter's figure, bill discount and tax included.
+  EXPECT_DOUBLE_EQ(saved.totalAmount, 188.06);
   const PackagePage list = invoices().packages("party", 0, 50);
   ASSERT_EQ(list.total, 1);
   EXPECT_EQ(list.rows[0].package_name, "Tea party");
   EXPECT_EQ(list.rows[0].customer_name, "Walk-in Customer");
   EXPECT_EQ(list.rows[0].customer_id, 0);
+  EXPECT_DOUBLE_EQ(list.rows[0].total_amount, 188.06);
   EXPECT_THAT(*list.rows[0].notes, HasSubstr("Saved at "));
 
-  const auto items = invoices().packageItems(saved.id, kNorth);
-  ASSERT_EQ(items.size(), 2u);
+  const PackageContents north = invoices().packageItems(saved.id, kNorth);
+  EXPECT_DOUBLE_EQ(north.discount, 10);
+  EXPECT_EQ(north.discountType, "%");
+  EXPECT_DOUBLE_EQ(north.finalTax, 5);
+  const auto& items = north.items;
+  ASSERT_EQ(items.size(), 2u);  // the bill fields are no lines
   EXPECT_EQ(items[0].skuId, tea_);
   EXPECT_EQ(items[0].productId, teaProduct_);
   EXPECT_DOUBLE_EQ(items[0].tax, 5);
   EXPECT_DOUBLE_EQ(items[0].discount, 10);
   EXPECT_EQ(items[0].maxStock, 4);
-  EXPECT_EQ(invoices().packageItems(saved.id, kMain)[0].maxStock, 10);
+  EXPECT_EQ(invoices().packageItems(saved.id, kMain).items[0].maxStock, 10);
   EXPECT_TRUE(items[1].custom);
   EXPECT_FALSE(items[1].maxStock);
   EXPECT_DOUBLE_EQ(items[1].total, 10);
+  // Put back into a cart with its bill fields, the deal comes to its total.
+  std::vector<FigureLine> back;
+  for (const PackageItem& i : items) back.push_back({i.qty, i.price, i.tax, i.discount, false, false});
+  EXPECT_DOUBLE_EQ(computeFigures(back, {0, north.discount, north.discountType, north.finalTax}).netTotal, 188.06);
 
-  // A package with a bad line leaves no header behind.
+  // A package with a bad line, or a fixed discount above what it comes to,
+  // leaves nothing behind.
   PackageRequest bad;
   bad.cart = {line(tea_, 1, 10), line(9999, 1, 10)};
   EXPECT_EQ(refusal([&] { invoices().savePackage(bad); }), "Unknown SKU id 9999.");
+  PackageRequest over;
+  over.cart = {line(tea_, 1, 10)};
+  over.discountType = "Rs";
+  over.discount = 10.01;
+  EXPECT_EQ(refusal([&] { invoices().savePackage(over); }), "The discount is more than the bill.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM packages"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM package_items"), 4);
   EXPECT_EQ(invoices().packages("", 0, 50).rows.size(), 1u);
 }
 

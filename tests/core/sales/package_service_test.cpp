@@ -74,6 +74,47 @@ TEST_F(PackagesTest, SavingRecomputesEveryLineAndTheTotalInOneGo) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'packages' AND record_id = ?1", {deal}), 1);
 }
 
+// A deal saved with a bill discount and tax keeps them through its edits:
+// they are not lines to adjust, and its total stays the counter's figure.
+TEST_F(PackagesTest, ABillDiscountAndTaxStayWithTheDealThroughItsEdits) {
+  PackageRequest r;
+  r.name = "Family";
+  r.cart = {line(tea_, 2, 100)};
+  r.discountType = "Rs";
+  r.discount = 50;
+  r.finalTax = 10;
+  const PackageSaved saved = invoices().savePackage(r);
+  EXPECT_DOUBLE_EQ(saved.totalAmount, 165);  // (200 - 50) + 10 %
+  const Json items = call("packages.items", {{"packageId", saved.id}});
+  ASSERT_EQ(items.size(), 1u);
+  const Id tea = items[0]["id"];
+
+  // 3 x 100 = 300, less 50 = 250, plus 10 % = 275.
+  const Json edited = call("packages.save", {{"id", saved.id}, {"name", "Family"},
+                                             {"lines", {{{"id", tea}, {"quantity", 3}, {"discount", 0}, {"tax", 0}}}}});
+  EXPECT_EQ(edited["totalAmount"], 275.0);
+  ASSERT_EQ(edited["lines"].size(), 1u);
+  const PackageContents back = invoices().packageItems(saved.id, kMain);
+  EXPECT_DOUBLE_EQ(back.discount, 50);
+  EXPECT_EQ(back.discountType, "Rs");
+  EXPECT_DOUBLE_EQ(back.finalTax, 10);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM package_items WHERE package_id = ?1 AND product_name = 'Bill discount'"
+                  " AND total = -50",
+                  {saved.id}),
+            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM package_items WHERE package_id = ?1 AND product_name = 'Bill tax'"
+                  " AND total = 25",
+                  {saved.id}),
+            1);
+
+  // Lowered below its fixed discount the deal would come to less than nothing.
+  const std::string before = stored(saved.id);
+  EXPECT_EQ(failure("packages.save", {{"id", saved.id}, {"name", "Family"},
+                                      {"lines", {{{"id", tea}, {"quantity", 0.4}, {"discount", 0}, {"tax", 0}}}}}),
+            (std::pair<int, std::string>{400, "The discount is more than the bill."}));
+  EXPECT_EQ(stored(saved.id), before);
+}
+
 TEST_F(PackagesTest, BadEditsAreRefusedWithNothingWritten) {
   const Id deal = saveDeal();
   const Id other = saveDeal("Lunch");

@@ -121,6 +121,13 @@ TEST_F(PosCatalogTest, ServicesDigitalDeletedAndSkulessProductsAreKeptApart) {
   EXPECT_EQ(service["entries"][0]["stock_qty"], 0.0);
   EXPECT_TRUE(search("product", "dig-1")["exact"].is_null());
   EXPECT_TRUE(search("service", "dig-1")["exact"].is_null());
+  // A service's code scanned on the product tab is named, not lost; on its
+  // own tab, or for a partial or digital code, there is nothing to name.
+  EXPECT_EQ(search("product", " srv-1 ")["serviceCode"], "SRV-1");
+  EXPECT_TRUE(search("product", "srv")["serviceCode"].is_null());
+  EXPECT_TRUE(search("product", "dig-1")["serviceCode"].is_null());
+  EXPECT_TRUE(search("service", "srv-1")["serviceCode"].is_null());
+  EXPECT_TRUE(search("product", "tea-1")["serviceCode"].is_null());
 
   const Json counts = router_.call("pos.counts", Json::object());
   EXPECT_EQ(counts, Json::parse(R"({"product":2,"service":1,"package":0})"));

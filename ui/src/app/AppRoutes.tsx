@@ -1,4 +1,5 @@
 import { Navigate, Route, Routes } from 'react-router';
+import BackupsPage from '../admin/BackupsPage';
 import DatabaseAdmin from '../admin/DatabaseAdmin';
 import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
@@ -7,6 +8,8 @@ import CompanyPage from '../org/CompanyPage';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
+import PurchaseOrderCreate from '../purchasing/PurchaseOrderCreate';
+import PurchaseOrderHistory from '../purchasing/PurchaseOrderHistory';
 import InvoicesPage from '../sales/history/InvoicesPage';
 import ProcessingInvoices from '../sales/history/ProcessingInvoices';
 import PackagesManagerPage from '../sales/packages/PackagesManagerPage';
@@ -51,6 +54,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <DatabaseAdmin />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/backups"
+          element={
+            <ProtectedRoute>
+              <BackupsPage />
             </ProtectedRoute>
           }
         />
@@ -117,6 +128,14 @@ export function AppRoutes() {
           }
         />
         <Route
+          path="/purchase-order-create"
+          element={
+            <ProtectedRoute>
+              <PurchaseOrderCreate />
+            </ProtectedRoute>
+          }
+        />
+        <Route
           path="/label"
           element={
             <ProtectedRoute>
@@ -153,6 +172,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <ProductAttribute />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/purchase-order-history"
+          element={
+            <ProtectedRoute>
+              <PurchaseOrderHistory />
             </ProtectedRoute>
           }
         />

@@ -531,6 +531,7 @@ export interface InvoiceFigures {
   netTotal: number;
   balance: number;
   change: number;
+  refund: number; // what an opened invoice had received beyond its new total
 }
 
 export type InvoiceStatusLabel = 'HOLD' | 'PROCESSING' | 'PAID' | 'QUOTATION' | 'UNPAID' | 'PARTIAL';
@@ -567,6 +568,7 @@ export interface InvoiceSaveResult {
   figures: InvoiceFigures;
   paidAmount: number;
   balanceAmount: number;
+  refund: number; // the money this save handed back
   onHand: OnHandPatch[];
 }
 
@@ -657,6 +659,14 @@ export interface PackageItem {
   maxStock: number | null;
 }
 
+// A deal's lines with the bill discount and tax it was saved with.
+export interface PackageContents {
+  items: PackageItem[];
+  discount: number;
+  discountType: BillDiscountType;
+  finalTax: number;
+}
+
 // ---- point of sale product panel ----------------------------------------------
 
 export type PosTab = 'product' | 'service' | 'package';
@@ -700,6 +710,9 @@ export interface PosSearchResult {
   more: boolean;
   exact: PosEntry | null;
   exactIsPrefix: boolean;
+  // On the product tab with no exact entry: the code of the service whose
+  // code the text is (scanned on the wrong tab).
+  serviceCode: string | null;
 }
 
 export interface PosCounts {
@@ -746,7 +759,7 @@ export interface SettleResult {
   status: string;
   paidAmount: number;
   balanceAmount: number;
-  paymentId: number | null; // the payment row written when paid went up
+  paymentId: number | null; // the payment row written when paid changed
 }
 
 // product_id as stored: an id, or the text of a custom entry ("CUSTOM-...").
@@ -794,6 +807,92 @@ export interface PackageSaveResult {
   id: number;
   totalAmount: number;
   lines: { id: number; total: number }[];
+}
+
+// ---- purchase orders ---------------------------------------------------------------
+
+// A supplier party the order entry offers.
+export interface SupplierChoice {
+  id: number;
+  name: string;
+}
+
+export interface PurchaseSetup {
+  suppliers: SupplierChoice[]; // active supplier parties by name, at most 200
+  skuCount: number; // SKUs in the catalogue
+  reference: string; // one no order carries yet
+}
+
+// A SKU as the order entry offers it; base_price is its cost price.
+export interface PurchaseSku {
+  sku_id: number;
+  sku: string;
+  product_name: string;
+  base_price: number;
+}
+
+export interface PurchaseSkuMatches {
+  rows: PurchaseSku[];
+  more: boolean; // more SKUs match than were answered
+}
+
+// qty and cost go as typed; the core reads them by decimal rules.
+export interface PurchaseOrderLineInput {
+  skuId: number;
+  qty: Decimal;
+  cost: Decimal;
+}
+
+export interface PurchaseOrderInput {
+  supplierId: number | null;
+  branchId: number; // the active branch: the order is received into it
+  orderDate: string; // YYYY-MM-DD
+  reference?: string; // kept unless an order carries it already
+  notes?: string;
+  lines: PurchaseOrderLineInput[];
+}
+
+export interface SavedPurchaseOrder {
+  id: number;
+  reference: string;
+  total: number;
+  status: 'ordered';
+  nextReference: string;
+}
+
+// A row of the purchase history with its display fields.
+export interface PurchaseOrderRow {
+  id: number;
+  reference: string;
+  supplier_id: number | null;
+  supplier_name: string; // "Unknown Supplier" when none
+  date: string; // order date, else the day stored, else "No Date"
+  total: number;
+  status: string; // lower case; "pending" when empty
+  branch_id: number | null;
+  branch_name: string | null;
+}
+
+export interface PurchaseOrderLine {
+  id: number;
+  sku_id: number | null;
+  product_name: string; // "Unknown Product" when the SKU is gone
+  sku: string; // "N/A" when none
+  quantity: number;
+  cost: number;
+}
+
+export interface PurchaseOrderDetail {
+  order: PurchaseOrderRow;
+  notes: string | null;
+  lines: PurchaseOrderLine[];
+}
+
+export interface PurchaseReceipt {
+  id: number;
+  status: 'received';
+  branchId: number;
+  onHand: OnHandPatch[];
 }
 
 // ---- database tool (read-only) ----------------------------------------------------
@@ -914,6 +1013,13 @@ export interface NewCustomer {
   branch_id: number;
 }
 
+// added false: nothing was stored, because `existing` already has the phone.
+export interface QuickCustomerResult {
+  added: boolean;
+  customer: NewCustomer | null;
+  existing: InvoiceCustomer | null;
+}
+
 export interface AuditEntry {
   id: number;
   user: string;
@@ -923,6 +1029,32 @@ export interface AuditEntry {
   time: string;
   table_name: string;
   record_id: number;
+}
+
+// ---- backups -------------------------------------------------------------------
+
+// Where copies of pos.db go and what the last one did.
+export interface BackupStatus {
+  folder: string; // where the next copy goes
+  localFolder: string; // backups/ beside pos.db
+  chosenFolder: string | null;
+  chosenMissing: boolean;
+  running: boolean;
+  progress: number; // 0..100 while running
+  lastCopy: string | null;
+  lastError: string | null;
+  notice: string | null; // a short text for the status bar
+  pendingRestore: string | null; // the copy put in place at the next start
+}
+
+export interface BackupCopy {
+  name: string;
+  location: 'local' | 'chosen';
+  takenAt: string; // "YYYY-MM-DD HH:MM", local time
+  size: number; // bytes
+  kind: 'copy' | 'before restore' | 'damaged';
+  check: 'passed' | 'failed' | 'not checked';
+  checkDetail: string;
 }
 
 // ---- the map -------------------------------------------------------------------
@@ -944,6 +1076,12 @@ export interface CommandMap {
   'auth.logout': { args: NoArgs; result: Session };
   'auth.session': { args: NoArgs; result: Session };
   'auth.setup': { args: ShopSetupArgs; result: LoginResult & { branchId: number } };
+  'backup.cancelRestore': { args: NoArgs; result: BackupStatus };
+  'backup.list': { args: { page?: number; pageSize?: number }; result: { rows: BackupCopy[]; total: number } };
+  'backup.now': { args: NoArgs; result: BackupStatus };
+  'backup.restoreAtNextStart': { args: { name: string; location: BackupCopy['location'] }; result: BackupStatus };
+  'backup.setFolder': { args: { folder: string | null }; result: BackupStatus };
+  'backup.status': { args: NoArgs; result: BackupStatus };
   'catalog.addLookup': { args: { view?: CatalogView; table: string; fields: LookupFields }; result: OkWithId | LoggedFailure };
   'catalog.adjustStock': {
     args: { skuId: number; quantity: number | string; movementType: 'purchase' | 'return' | 'adjustment'; branchId: number };
@@ -1000,7 +1138,7 @@ export interface CommandMap {
   'invoice.list': { args: InvoiceListArgs & InvoiceFilter; result: Page<InvoiceRow> };
   'invoice.navigate': { args: { number: string; direction: 'prev' | 'next' }; result: Invoice | null };
   'invoice.open': { args: { key: number | string }; result: Invoice | null };
-  'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageItem[] };
+  'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageContents };
   'invoice.packages': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageRow> };
   'invoice.previewNumber': { args: { branchId: number }; result: { number: string } };
   'invoice.queue': { args: { page?: number; pageSize?: number }; result: Page<InvoiceRow> };
@@ -1026,7 +1164,7 @@ export interface CommandMap {
     args: { id: number; name: string; lines: PackageLineEdit[] };
     result: PackageSaveResult;
   };
-  'parties.addCustomer': { args: { customer: QuickCustomer; branchId?: number | null }; result: NewCustomer };
+  'parties.addCustomer': { args: { customer: QuickCustomer; branchId?: number | null }; result: QuickCustomerResult };
   'parties.delete': { args: { id: number }; result: number };
   'parties.deleteGroup': { args: { id: number }; result: number };
   'parties.groups': { args: { limit?: number; offset?: number }; result: Page<PartyGroup & { id: number }> };
@@ -1038,6 +1176,12 @@ export interface CommandMap {
   'parties.saveGroup': { args: { group: PartyGroup }; result: { id: number } };
   'pos.counts': { args: NoArgs; result: PosCounts };
   'pos.search': { args: PosSearchArgs; result: PosSearchResult };
+  'purchasing.list': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PurchaseOrderRow> };
+  'purchasing.open': { args: { id: number }; result: PurchaseOrderDetail };
+  'purchasing.receive': { args: { id: number }; result: PurchaseReceipt };
+  'purchasing.save': { args: PurchaseOrderInput; result: SavedPurchaseOrder };
+  'purchasing.setup': { args: NoArgs; result: PurchaseSetup };
+  'purchasing.skus': { args: { search: string; limit?: number }; result: PurchaseSkuMatches };
   'sql.close': { args: { db?: string | null }; result: boolean };
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };

@@ -10,7 +10,7 @@ import {
   type Branch,
   type Company,
   type LoginResult,
-  type NewCustomer,
+  type QuickCustomerResult,
   type Organisation,
   type Page,
   type PartyGroup,
@@ -122,8 +122,9 @@ export function deletePartyGroup(id: number): Promise<number> {
   return call('parties.deleteGroup', { id });
 }
 
-// The point of sale's quick customer form.
-export function addQuickCustomer(customer: QuickCustomer, branchId?: number | null): Promise<NewCustomer> {
+// The point of sale's quick customer form. Nothing is stored when a customer
+// already has the phone: the answer names that customer instead.
+export function addQuickCustomer(customer: QuickCustomer, branchId?: number | null): Promise<QuickCustomerResult> {
   return call('parties.addCustomer', { customer, branchId });
 }
 

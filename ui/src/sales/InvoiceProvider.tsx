@@ -6,6 +6,7 @@ import type {
   InvoiceRow,
   InvoiceSaveResult,
   OnHandPatch,
+  PackageContents,
   PackageItem,
   PackageRow,
 } from '../lib/commands';
@@ -26,6 +27,14 @@ import {
   type OpenedInvoice,
 } from './invoiceState';
 import { utcDate } from './newInvoice';
+import {
+  OPEN_SALE_ALIVE_MS,
+  OPEN_SALE_DELAY_MS,
+  OPEN_SALE_KEY_PREFIX,
+  openSaleToKeep,
+  pickKeptSale,
+  type OpenSale,
+} from './openSale';
 
 type Setter<T> = (next: T | ((current: T) => T)) => void;
 
@@ -75,7 +84,14 @@ export interface InvoiceContextValue extends Figures {
   packages: PackageRow[]; // one page, newest first
   packagesTotal: number;
   editingInvoiceId: number | null;
+  // What the opened invoice had received when it was opened (0 for a new
+  // one): what it no longer comes to is handed back (figures.refund).
+  paidBefore: number;
   saving: boolean;
+  // A sale kept from before a reload or a crash was put back into the cart;
+  // the counter says so once and acknowledges it.
+  openSaleRestored: boolean;
+  acknowledgeOpenSale: () => void;
   // The last save's answer: the POS patches its stock figures from onHand.
   lastSave: InvoiceSaveResult | null;
   // lastSave as it is now, for a handler that awaited saveInvoice and still
@@ -114,6 +130,8 @@ export interface InvoiceContextValue extends Figures {
   fetchInvoices: (filter?: InvoiceListArgs) => Promise<void>;
   fetchPackages: (filter?: PackageFilter) => Promise<void>;
   getPackageItems: (packageId: number) => Promise<PackageItem[]>;
+  // The deal's lines and the bill discount and tax it keeps; null on failure.
+  getPackage: (packageId: number) => Promise<PackageContents | null>;
   addCustomer: (record: { name: string; phone: string; address: string }) => Promise<void>;
   addToCart: (product: Record<string, unknown> | null, sku: Record<string, unknown> | null, quantity?: number | string) => void;
   updateQty: (index: number, value: unknown) => void;
@@ -131,6 +149,22 @@ export interface InvoiceContextValue extends Figures {
 }
 
 const InvoiceContext = createContext<InvoiceContextValue | null>(null);
+
+// This counter's key in the open-sale store: kept in the tab's session
+// storage, so a reload finds its own sale and another window has its own.
+function counterKey(): string {
+  const name = 'tv-counter-id';
+  try {
+    let id = window.sessionStorage.getItem(name);
+    if (!id) {
+      id = typeof crypto !== 'undefined' && 'randomUUID' in crypto ? crypto.randomUUID() : `${Date.now()}-${Math.random()}`;
+      window.sessionStorage.setItem(name, id);
+    }
+    return OPEN_SALE_KEY_PREFIX + id;
+  } catch {
+    return `${OPEN_SALE_KEY_PREFIX}window`;
+  }
+}
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -167,6 +201,8 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   const [packages, setPackages] = useLatestState<PackageRow[]>([]);
   const [packagesTotal, setPackagesTotal] = useLatestState(0);
   const [editingInvoiceId, setEditingInvoiceId, editingRef] = useLatestState<number | null>(null);
+  const [paidBefore, setPaidBefore] = useLatestState(0);
+  const [openSaleRestored, setOpenSaleRestored] = useState(false);
   const [saving, setSaving] = useLatestState(false);
   const [lastSave, setLastSave, lastSaveRef] = useLatestState<InvoiceSaveResult | null>(null);
   const latestSave = useCallback(() => lastSaveRef.current, [lastSaveRef]);
@@ -185,8 +221,8 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
   // ---- figures -----------------------------------------------------------------
 
   const figures = useMemo(
-    () => computeFigures(cartOps.figureLines(cart), { payment, discount, discountType, finalTax }),
-    [cart, payment, discount, discountType, finalTax],
+    () => computeFigures(cartOps.figureLines(cart), { payment, discount, discountType, finalTax, paidBefore }),
+    [cart, payment, discount, discountType, finalTax, paidBefore],
   );
 
   // ---- lists -----------------------------------------------------------------
@@ -236,16 +272,21 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     [packageLists, setPackages, setPackagesTotal],
   );
 
-  const getPackageItems = useCallback(async (packageId: number): Promise<PackageItem[]> => {
+  const getPackage = useCallback(async (packageId: number): Promise<PackageContents | null> => {
     const branch = branchRef.current;
-    if (!branch) return [];
+    if (!branch) return null;
     try {
-      return await api.packageItems(packageId, branch.id);
+      return await api.packageContents(packageId, branch.id);
     } catch (error) {
       console.error('❌ Error fetching package items:', error);
-      return [];
+      return null;
     }
   }, []);
+
+  const getPackageItems = useCallback(
+    async (packageId: number): Promise<PackageItem[]> => (await getPackage(packageId))?.items ?? [],
+    [getPackage],
+  );
 
   // ---- numbering ----------------------------------------------------------------
 
@@ -264,6 +305,34 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     if (isLatest() && editingRef.current === null) setInvoiceNumber(number);
   }, [previews, editingRef, setInvoiceNumber]);
 
+  // ---- the open sale, kept across reloads ----------------------------------------
+
+  // Writes go one after another, so a removal never overtakes the write
+  // before it; a failure is logged and the next change writes again.
+  const keptWrites = useRef<Promise<void>>(Promise.resolve());
+  const keepTimer = useRef<number | undefined>(undefined);
+  // Nothing is written (or removed) until a kept sale had its chance to come
+  // back, or the cashier started another one.
+  const openSaleChecked = useRef(false);
+  const ownKey = useRef<string | null>(null);
+  // The sale as it stands, for the counter's regular word that it is open.
+  const latestSale = useRef<OpenSale | null>(null);
+  const keepSale = useCallback((sale: OpenSale | null, key?: string) => {
+    if (typeof window === 'undefined') return;
+    ownKey.current ??= counterKey();
+    const target = key ?? ownKey.current;
+    keptWrites.current = keptWrites.current
+      .then(() => api.keepSale(target, sale && { sale, aliveAt: Date.now() }))
+      .catch((error: unknown) => console.error('Open sale keep error:', error));
+  }, []);
+  // A saved sale is gone from the store at once, not a moment later.
+  const dropOpenSale = useCallback(() => {
+    window.clearTimeout(keepTimer.current);
+    openSaleChecked.current = true;
+    latestSale.current = null;
+    keepSale(null);
+  }, [keepSale]);
+
   // ---- the invoice as a whole ----------------------------------------------------
 
   const resetInvoice = useCallback(() => {
@@ -274,9 +343,18 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     setSearch('');
     setIsDelivery(false);
     setEditingInvoiceId(null);
+    setPaidBefore(0);
     void fetchInvoices();
     void previewInvoiceNumber();
-  }, [opens, setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, fetchInvoices, previewInvoiceNumber]);
+  }, [opens, setCart, setCustomer, setPayment, setSearch, setIsDelivery, setEditingInvoiceId, setPaidBefore, fetchInvoices, previewInvoiceNumber]);
+
+  // After every save (a deal included) the bill fields start again, so the
+  // next customer's sale carries nothing of this one.
+  const clearBillFields = useCallback(() => {
+    setPayment(0);
+    setDiscount(0);
+    setFinalTax(0);
+  }, [setPayment, setDiscount, setFinalTax]);
 
   const applyOpened = useCallback(
     (opened: OpenedInvoice) => {
@@ -292,6 +370,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       setInvoiceNumber(opened.invoiceNumber);
       setStatus(opened.status);
       setPayment(opened.payment);
+      setPaidBefore(opened.payment);
       setDiscount(opened.discount);
       setDiscountType(opened.discountType);
       setFinalTax(opened.finalTax);
@@ -307,6 +386,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       setInvoiceNumber,
       setStatus,
       setPayment,
+      setPaidBefore,
       setDiscount,
       setDiscountType,
       setFinalTax,
@@ -378,10 +458,11 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
           }
           setSaveError(null);
           setLastSave(saved);
+          dropOpenSale();
           resetInvoice();
           setStatus('hold');
           setReturnStage('normal');
-          setPayment(0);
+          clearBillFields();
           return true;
         } finally {
           setSaving(false);
@@ -402,10 +483,11 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       setSaving,
       setSaveError,
       setLastSave,
+      dropOpenSale,
       resetInvoice,
       setStatus,
       setReturnStage,
-      setPayment,
+      clearBillFields,
     ],
   );
 
@@ -426,10 +508,12 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
         return false;
       }
       void fetchPackages();
+      dropOpenSale();
       resetInvoice();
+      clearBillFields();
       return true;
     },
-    [cartRef, returnStageRef, discountRef, discountTypeRef, finalTaxRef, fetchPackages, resetInvoice],
+    [cartRef, returnStageRef, discountRef, discountTypeRef, finalTaxRef, fetchPackages, dropOpenSale, resetInvoice, clearBillFields],
   );
 
   const addCustomer = useCallback(
@@ -516,6 +600,85 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     void fetchPackages();
   }, [fetchCustomers, fetchInvoices, fetchPackages]);
 
+  // A sale kept from the last run comes back into an empty cart.
+  useEffect(() => {
+    let live = true;
+    ownKey.current ??= counterKey();
+    api
+      .keptSales()
+      .then((entries) => {
+        if (!live || openSaleChecked.current) return;
+        openSaleChecked.current = true;
+        const picked = pickKeptSale(entries, ownKey.current!, Date.now());
+        if (!picked || cartRef.current.length > 0) return;
+        // A sale left by a counter that is gone becomes this counter's.
+        if (picked.key !== ownKey.current) keepSale(null, picked.key);
+        const kept = picked.sale;
+        setEditingInvoiceId(kept.editingInvoiceId);
+        setCart(kept.cart);
+        setCustomer(kept.customer ?? WALKING_CUSTOMER);
+        setSearch(kept.search);
+        if (kept.billDate) setBillDate(kept.billDate);
+        setIsDelivery(kept.isDelivery);
+        setDeliverDate(kept.deliverDate);
+        setPayment(kept.payment);
+        setDiscount(kept.discount);
+        setDiscountType(kept.discountType);
+        setFinalTax(kept.finalTax);
+        setReturnStage(kept.returnStage);
+        setStatus(kept.status);
+        setPaidBefore(kept.paidBefore);
+        if (kept.editingInvoiceId !== null) setInvoiceNumber(kept.invoiceNumber);
+        else void previewInvoiceNumber();
+        setOpenSaleRestored(true);
+      })
+      .catch((error: unknown) => {
+        openSaleChecked.current = true;
+        console.error('Open sale restore error:', error);
+      });
+    return () => {
+      live = false;
+    };
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // The open sale is written a moment after the cashier's last change, and
+  // removed once the cart is empty.
+  useEffect(() => {
+    if (!openSaleChecked.current && cart.length === 0) return undefined;
+    openSaleChecked.current = true;
+    const sale: OpenSale = {
+      cart,
+      customer,
+      search,
+      billDate,
+      isDelivery,
+      deliverDate,
+      payment,
+      discount,
+      discountType,
+      finalTax,
+      returnStage,
+      editingInvoiceId,
+      invoiceNumber,
+      status,
+      paidBefore,
+    };
+    latestSale.current = openSaleToKeep(sale);
+    window.clearTimeout(keepTimer.current);
+    keepTimer.current = window.setTimeout(() => keepSale(latestSale.current), OPEN_SALE_DELAY_MS);
+    return undefined;
+  }, [cart, customer, search, billDate, isDelivery, deliverDate, payment, discount, discountType, finalTax, returnStage, editingInvoiceId, invoiceNumber, status, paidBefore, keepSale]);
+
+  // While a sale is open the counter says so, so no other window takes it.
+  useEffect(() => {
+    const timer = window.setInterval(() => {
+      if (latestSale.current) keepSale(latestSale.current);
+    }, OPEN_SALE_ALIVE_MS);
+    return () => window.clearInterval(timer);
+  }, [keepSale]);
+
+  const acknowledgeOpenSale = useCallback(() => setOpenSaleRestored(false), []);
+
   // A new invoice shows the number it is likely to get at the active branch.
   const activeBranchId = activeBranch?.id ?? null;
   useEffect(() => {
@@ -550,7 +713,10 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     packages,
     packagesTotal,
     editingInvoiceId,
+    paidBefore,
     saving,
+    openSaleRestored,
+    acknowledgeOpenSale,
     lastSave,
     latestSave,
     lastOnHand: lastSave?.onHand ?? [],
@@ -578,6 +744,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
     fetchInvoices,
     fetchPackages,
     getPackageItems,
+    getPackage,
     addCustomer,
     addToCart,
     updateQty,

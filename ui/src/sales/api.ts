@@ -8,10 +8,12 @@ import {
   type InvoiceRow,
   type InvoiceSaveArgs,
   type InvoiceSaveResult,
-  type PackageItem,
+  type JsonValue,
+  type PackageContents,
   type PackageRow,
   type Page,
 } from '../lib/commands';
+import type { KeptSale } from './openSale';
 
 // The invoice service of the core: saving, opening and numbering invoices,
 // the customers of the point of sale, and saved carts (packages). Lists come
@@ -69,7 +71,30 @@ export function listPackages(filter: { search?: string; page?: number; pageSize?
   return call('invoice.packages', filter);
 }
 
-// maxStock: the SKU's on-hand at that branch.
-export function packageItems(packageId: number, branchId: number): Promise<PackageItem[]> {
+// The deal's lines (maxStock: the SKU's on-hand at that branch) and the
+// bill discount and tax it was saved with.
+export function packageContents(packageId: number, branchId: number): Promise<PackageContents> {
   return call('invoice.packageItems', { packageId, branchId });
+}
+
+// ---- the open sale ------------------------------------------------------------
+
+// The sales being rung up, one per counter, kept in the per-user store (see
+// openSale.ts).
+const OPEN_SALE_STORE = 'open-sale.json';
+
+export async function keptSales(): Promise<[string, JsonValue][]> {
+  await call('store.load', { path: OPEN_SALE_STORE });
+  return call('store.entries', { path: OPEN_SALE_STORE });
+}
+
+// null removes it.
+export async function keepSale(key: string, kept: KeptSale | null): Promise<void> {
+  await call('store.load', { path: OPEN_SALE_STORE });
+  if (kept === null) {
+    if (!(await call('store.delete', { path: OPEN_SALE_STORE, key }))) return;
+  } else {
+    await call('store.set', { path: OPEN_SALE_STORE, key, value: kept as unknown as JsonValue });
+  }
+  await call('store.save', { path: OPEN_SALE_STORE });
 }

@@ -4,7 +4,10 @@ import {
   addToCart,
   cartFromStored,
   INVOICE_LOCKED,
+  LINE_OVER_LIMIT,
+  NEGATIVE_SALE_QTY,
   NO_STOCK,
+  PRICE_OVER_LIMIT,
   removeItem,
   SELECT_VARIANT,
   STOCK_LIMIT_EXCEEDED,
@@ -227,6 +230,16 @@ describe('line edits', () => {
     ['discount', updateItemDiscount, 12.5, { discount: 12.5 }],
   ] as const)('sets the %s', (_name, edit, typed, expected) => {
     expect(cartOf(edit(sale, 0, typed))[0]).toMatchObject(expected);
+  });
+
+  // Refusals the cashier must see, with the reason: a minus typed on a sale
+  // line (it used to turn silently positive) and amounts past the limit.
+  it.each([
+    ['a negative quantity on a sale line', updateQty, sale, '-5', NEGATIVE_SALE_QTY],
+    ['a price past the limit', updatePrice, sale, '99999999999999', PRICE_OVER_LIMIT],
+    ['a price at the limit on a line of 2', updatePrice, cartOf(updateQty(sale, 0, 2)), '1000000000000', LINE_OVER_LIMIT],
+  ] as const)('refuses %s with its reason', (_name, edit, cart, typed, popup) => {
+    expect(edit(cart, 0, typed)).toEqual({ ok: false, popup });
   });
 
   it.each([

@@ -1,4 +1,5 @@
 import { cleanDecimal, type FigureLine } from './figures';
+import { MAX_AMOUNT, MAX_AMOUNT_TEXT } from '../lib/money';
 import type { InvoiceLine } from '../lib/commands';
 
 // Editing the cart of the invoice being built, without React: each operation
@@ -49,6 +50,9 @@ export const SELECT_VARIANT = 'Select variant!';
 export const STOCK_LIMIT_EXCEEDED = 'Stock limit exceeded!';
 export const NO_STOCK = 'No stock!';
 export const INVOICE_LOCKED = '⛔ Invoice locked';
+export const NEGATIVE_SALE_QTY = 'A sale line cannot have a negative quantity: use RETURN for items coming back.';
+export const PRICE_OVER_LIMIT = `Price must be between 0 and ${MAX_AMOUNT_TEXT}.`;
+export const LINE_OVER_LIMIT = `A line total must be at most ${MAX_AMOUNT_TEXT}.`;
 
 type Fields = Record<string, unknown>;
 
@@ -190,7 +194,10 @@ export function updateQty(cart: readonly CartLine[], index: number, typed: unkno
   if (Number.isNaN(n)) return { ok: false };
   // A stored line with a negative quantity was returned earlier: it keeps its sign.
   const returned = line.isReturn === true || (line.stored === true && line.qty < 0);
+  // A minus typed on a sale line is a slip, not a return: said, not flipped.
+  if (!returned && n < 0) return { ok: false, popup: NEGATIVE_SALE_QTY };
   const qty = returned ? -Math.abs(n) : Math.abs(n);
+  if (Math.abs(qty * line.price) > MAX_AMOUNT) return { ok: false, popup: LINE_OVER_LIMIT };
   if (!returned && !isServiceLine(line) && line.max_stock !== undefined && qty > line.max_stock) {
     return { ok: false, popup: NO_STOCK };
   }
@@ -203,6 +210,8 @@ export function updatePrice(cart: readonly CartLine[], index: number, typed: unk
   const price = typedNumber(typed);
   // A negative price would turn a sale into a refund without a return line.
   if (Number.isNaN(price) || price < 0) return { ok: false };
+  if (price > MAX_AMOUNT) return { ok: false, popup: PRICE_OVER_LIMIT };
+  if (Math.abs(line.qty * price) > MAX_AMOUNT) return { ok: false, popup: LINE_OVER_LIMIT };
   return ok(replaceAt(cart, index, { ...line, price, total: cleanDecimal(line.qty * price) }));
 }
 

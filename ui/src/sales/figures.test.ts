@@ -10,6 +10,7 @@ interface FixtureCase {
   discount: number;
   discountType: DiscountType;
   finalTax: number;
+  paidBefore?: number;
   expect: Figures;
 }
 const fixture = sharedTable as unknown as { cases: FixtureCase[] };
@@ -24,9 +25,10 @@ describe('invoice figures from the shared table', () => {
       discount: c.discount,
       discountType: c.discountType,
       finalTax: c.finalTax,
+      paidBefore: c.paidBefore ?? 0,
     });
     expect(figures).toEqual(c.expect);
-    // Every figure the page shows is one of the contract's eleven.
+    // Every figure the page shows is one of the contract's.
     expect(Object.keys(figures).sort()).toEqual(Object.keys(c.expect).sort());
   });
 });

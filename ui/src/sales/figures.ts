@@ -1,8 +1,13 @@
 import type { InvoiceFigures } from '../lib/commands';
+import { cleanDecimal, roundCent } from '../lib/money';
+
+export { cleanDecimal, roundCent };
 
 // The invoice figures, computed the same way as the core computes what it
-// stores: every figure from the unrounded amounts, then rounded to the cent.
-// Screens show these; the core recomputes them on save from the same lines.
+// stores: every figure from the unrounded amounts, then rounded to the cent;
+// balance, change and refund from the net total as rounded, so what the
+// customer is told agrees to the cent with what is stored. Screens show
+// these; the core recomputes them on save from the same lines.
 
 export interface FigureLine {
   qty: number; // signed: negative on return lines
@@ -20,54 +25,12 @@ export interface BillFields {
   discount: number; // percent or rupees, after discountType
   discountType: DiscountType;
   finalTax: number; // percent of the amount after the bill discount
+  // What an opened invoice had received before (0 for a new one): what it
+  // no longer comes to is handed back.
+  paidBefore?: number;
 }
 
 export type Figures = InvoiceFigures;
-
-// Decimal places that carry meaning in a double: nine, fewer for large
-// values so no more than 15 significant digits are trusted.
-function meaningfulDecimals(magnitude: number): number {
-  let integerDigits = 1;
-  for (let limit = 10; magnitude >= limit && integerDigits < 400; limit *= 10) integerDigits++;
-  return Math.min(Math.max(15 - integerDigits, 0), 9);
-}
-
-// Math.round sends halves up (towards +∞); money rounds them away from zero.
-function roundHalfAway(value: number): number {
-  return value < 0 ? -Math.round(-value) : Math.round(value);
-}
-
-// A sum of decimal amounts without the binary noise of its additions:
-// 0.1 + 0.2 gives 0.3. Never -0.
-export function cleanDecimal(value: number): number {
-  if (!Number.isFinite(value)) return value;
-  const decimals = meaningfulDecimals(Math.abs(value));
-  if (decimals === 0) return value === 0 ? 0 : value;
-  const scale = 10 ** decimals;
-  const rounded = roundHalfAway(value * scale) / scale;
-  return rounded === 0 ? 0 : rounded;
-}
-
-// The amount to the cent, halves away from zero. Noise far below a cent
-// (1.005 is stored as 1.00499999...) does not decide a half cent: the value
-// is first written with its meaningful decimals, and the cent is taken from
-// that text, so no multiplication brings the noise back. Never -0.
-export function roundCent(value: number): number {
-  if (!Number.isFinite(value)) return value;
-  const magnitude = Math.abs(value);
-  // Beyond 15 integer digits a double holds no cents to round.
-  if (magnitude >= 1e15) return value;
-  const decimals = Math.max(meaningfulDecimals(magnitude), 2);
-  // toFixed rounds the exact binary value, so this is the decimal the
-  // figure stands for.
-  const text = magnitude.toFixed(decimals);
-  const dot = text.indexOf('.');
-  let cents = BigInt(text.slice(0, dot) + text.slice(dot + 1, dot + 3));
-  if (decimals > 2 && text.charCodeAt(dot + 3) >= 53 /* '5' */) cents += 1n;
-  if (cents === 0n) return 0;
-  const rounded = Number(cents) / 100;
-  return value < 0 ? -rounded : rounded;
-}
 
 const num = (value: number): number => (Number.isFinite(value) ? value : 0);
 
@@ -90,8 +53,11 @@ export function computeFigures(lines: readonly FigureLine[], bill: BillFields): 
   const grossTotal = subTotal - discountAmount + taxAmount;
   const billDiscount = bill.discountType === '%' ? (grossTotal * num(bill.discount)) / 100 : num(bill.discount);
   const billTax = ((grossTotal - billDiscount) * num(bill.finalTax)) / 100;
-  const netTotal = grossTotal - billDiscount + billTax;
+  const netTotal = roundCent(grossTotal - billDiscount + billTax);
   const payment = num(bill.payment);
+  // Paid never goes below nothing: past that, what the shop owes is change.
+  const covered = netTotal > 0 ? netTotal : 0;
+  const paidBefore = num(bill.paidBefore ?? 0);
   return {
     salesAmount: roundCent(sales),
     returnedAmount: roundCent(returnedAmount),
@@ -101,8 +67,9 @@ export function computeFigures(lines: readonly FigureLine[], bill: BillFields): 
     grossTotal: roundCent(grossTotal),
     billDiscount: roundCent(billDiscount),
     billTax: roundCent(billTax),
-    netTotal: roundCent(netTotal),
+    netTotal,
     balance: roundCent(netTotal - payment > 0 ? netTotal - payment : 0),
     change: roundCent(payment - netTotal > 0 ? payment - netTotal : 0),
+    refund: roundCent(paidBefore - covered > 0 ? paidBefore - covered : 0),
   };
 }

@@ -10,6 +10,7 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'Company Info', path: '/company' },
       { label: 'Branches', path: '/branch' },
       { label: 'change table', path: '/stock-edit' },
+      { label: 'Backups', path: '/backups' },
     ],
   },
   {
@@ -43,6 +44,14 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'Stock Audit', path: '/stock-audit' },
       { label: 'Movement History', path: '/stock-analytics' },
       { label: 'Current Stock', path: '/stock-summary' },
+    ],
+  },
+  {
+    label: 'Purchasing',
+    icon: { className: 'fas fa-truck' },
+    submenu: [
+      { label: 'Purchase Orders', path: '/purchase-order-create' },
+      { label: 'Purchase History', path: '/purchase-order-history' },
     ],
   },
   {

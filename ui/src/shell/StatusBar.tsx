@@ -4,6 +4,7 @@ import { useAuth } from '../org/AuthProvider';
 import { showMessage } from '../lib/dialogs';
 import { useInvoice } from '../sales/InvoiceProvider';
 import { startNewInvoice } from '../sales/newInvoice';
+import BackupTile from './BackupTile';
 import BatteryTile from './BatteryTile';
 import CalculatorPopup from './CalculatorPopup';
 import Clock from './Clock';
@@ -171,6 +172,7 @@ export default function StatusBar() {
         </div>
         <QuickButtons buttons={quickButtons} />
         <div className="tv-tiles">
+          <BackupTile />
           <SyncTile isOnline={isOnline} />
           <BatteryTile />
           <Clock />

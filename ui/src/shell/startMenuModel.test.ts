@@ -26,6 +26,7 @@ describe('start menu filter', () => {
     ['zzz', []],
     ['logout', [['Logout', []]]],
     ['table', [['Business Setting', ['change table']]]],
+    ['backup', [['Business Setting', ['Backups']]]],
     ['accounts', [['Accounts', []], ['Users Management', ['Sign-in Accounts']]]],
     [
       'report',
@@ -35,6 +36,7 @@ describe('start menu filter', () => {
       ],
     ],
     ['invoice', [['Invoicing', ['Invoice History']]]],
+    ['purchase', [['Purchasing', ['Purchase Orders', 'Purchase History']]]],
   ])('%j lists %j', (search, expected) => {
     expect(shown(search)).toEqual(expected);
   });
@@ -46,6 +48,7 @@ describe('start menu filter', () => {
       'Rent Setting',
       'Accounts',
       'Stock Management',
+      'Purchasing',
       'Product / Packages',
       'Invoicing',
       'Users Management',
@@ -66,13 +69,13 @@ describe('start menu keys', () => {
 
   it.each<[string, string, MenuKey[], Highlight, Highlight]>([
     ['Down enters the submenu of the first entry', '', ['ArrowDown'], initialHighlight, { entry: 0, sub: 0 }],
-    ['Down past the last submenu entry moves on', '', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'], initialHighlight, { entry: 1, sub: -1 }],
+    ['Down past the last submenu entry moves on', '', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'], initialHighlight, { entry: 1, sub: -1 }],
     ['Down on the last entry wraps to the first', '', ['ArrowDown'], { entry: lastEntry, sub: -1 }, { entry: 0, sub: -1 }],
     ['Up on the first entry wraps to the last', '', ['ArrowUp'], initialHighlight, { entry: lastEntry, sub: -1 }],
     ['Up inside a submenu moves up it', '', ['ArrowUp'], { entry: 3, sub: 2 }, { entry: 3, sub: 1 }],
     ['Up from the first submenu entry leaves for the entry above', '', ['ArrowUp'], { entry: 3, sub: 0 }, { entry: 2, sub: -1 }],
     ['Right highlights the first submenu entry', '', ['ArrowRight'], { entry: 2, sub: -1 }, { entry: 2, sub: 0 }],
-    ['Right without a submenu changes nothing', '', ['ArrowRight'], { entry: 7, sub: -1 }, { entry: 7, sub: -1 }],
+    ['Right without a submenu changes nothing', '', ['ArrowRight'], { entry: 8, sub: -1 }, { entry: 8, sub: -1 }],
     ['Left clears the submenu highlight', '', ['ArrowRight', 'ArrowDown', 'ArrowLeft'], { entry: 2, sub: -1 }, { entry: 2, sub: -1 }],
     ['Down walks the filtered submenu only', 'stock', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown'], initialHighlight, { entry: 0, sub: 4 }],
     ['Down past the filtered submenu wraps to the only entry', 'stock', Array(6).fill('ArrowDown'), initialHighlight, { entry: 0, sub: -1 }],

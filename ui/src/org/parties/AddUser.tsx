@@ -2,7 +2,8 @@ import { useState, type FormEvent } from 'react';
 import { Button, Field } from '../../lib/kit';
 import { addQuickCustomer } from '../api';
 import PartyModal from './PartyModal';
-import { addedCustomer, customerSaveError, type AddedCustomer } from './partyRules';
+import type { InvoiceCustomer } from '../../lib/commands';
+import { addedCustomer, customerSaveError, phoneTakenMessage, type AddedCustomer } from './partyRules';
 
 export type { AddedCustomer };
 
@@ -10,6 +11,8 @@ interface AddUserProps {
   show: boolean;
   onHide: () => void;
   onUserAdded: (customer: AddedCustomer) => void;
+  // The customer already on file with the phone typed, chosen instead.
+  onExistingChosen: (customer: InvoiceCustomer) => void;
   defaultName?: string;
   // The point of sale's branch; absent or null files the customer under the active branch.
   branchId?: number | null;
@@ -25,22 +28,30 @@ export default function AddUser(props: AddUserProps) {
   return <QuickCustomerForm {...props} />;
 }
 
-function QuickCustomerForm({ onHide, onUserAdded, defaultName, branchId }: AddUserProps) {
+function QuickCustomerForm({ onHide, onUserAdded, onExistingChosen, defaultName, branchId }: AddUserProps) {
   const [form, setForm] = useState({ ...emptyForm, name: defaultName ?? '' });
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
+  const [existing, setExisting] = useState<InvoiceCustomer | null>(null);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (saving) return;
     setSaving(true);
     setError('');
+    setExisting(null);
     try {
-      const stored = await addQuickCustomer(
+      const answer = await addQuickCustomer(
         { name: form.name, email: form.email, phone: form.phone, city: form.city, address: form.address },
         branchId ?? null,
       );
-      onUserAdded(addedCustomer(stored));
+      if (!answer.added || !answer.customer) {
+        // Nothing stored: the phone is someone's already; the cashier may take them.
+        if (answer.existing) setExisting(answer.existing);
+        else setError(customerSaveError(null));
+        return;
+      }
+      onUserAdded(addedCustomer(answer.customer));
       onHide();
     } catch (e) {
       console.error('Failed to save customer:', e);
@@ -69,6 +80,21 @@ function QuickCustomerForm({ onHide, onUserAdded, defaultName, branchId }: AddUs
           <p role="alert" className="tv-party-form-error">
             {error}
           </p>
+        )}
+        {existing && (
+          <div role="alert" className="tv-party-form-error tv-party-existing">
+            <span>{phoneTakenMessage(existing)}</span>
+            <button
+              type="button"
+              className="tv-party-button is-accent"
+              onClick={() => {
+                onExistingChosen(existing);
+                onHide();
+              }}
+            >
+              Select {existing.name}
+            </button>
+          </div>
         )}
         <div className="tv-party-grid">
           {field('name', 'Name *')}

@@ -29,6 +29,11 @@ export function addedCustomer(stored: NewCustomer): AddedCustomer {
 
 export const customerSaveFailed = 'Failed to save customer record.';
 
+// Said instead of storing a second customer with a phone already on file.
+export function phoneTakenMessage(existing: Pick<InvoiceCustomer, 'name' | 'phone'>): string {
+  return `${existing.name} already has the phone ${existing.phone}.`;
+}
+
 // The program refuses with the text the form shows (a taken e-mail, a missing
 // name); anything else (no answer, a fault of the program) is a plain failure.
 export function customerSaveError(error: unknown): string {

@@ -12,9 +12,9 @@ import {
   hasFilters,
   historyBadge,
   initialSearch,
-  localeAmount,
   NO_MATCH,
   openSettlement,
+  rupees,
   STATUS_CHOICES,
   type HistoryFilterState,
   type Settlement,
@@ -109,7 +109,7 @@ export default function InvoicesPage() {
     setSettling(null);
     setToast({
       type: 'success',
-      message: `Invoice updated: ${result.status.toUpperCase()}, balance Rs. ${localeAmount(result.balanceAmount)}`,
+      message: `Invoice updated: ${result.status.toUpperCase()}, balance ${rupees(result.balanceAmount)}`,
     });
     setReload((n) => n + 1);
   };
@@ -180,7 +180,7 @@ export default function InvoicesPage() {
         {cards.map((card) => (
           <div key={card.label} className={`tv-hist-card tv-hist-tone-${card.tone}`} data-testid={`card-${card.label}`}>
             <div className="tv-hist-card-label">{card.label}</div>
-            <div className="tv-hist-card-value">Rs. {localeAmount(card.value)}</div>
+            <div className="tv-hist-card-value">{rupees(card.value)}</div>
           </div>
         ))}
       </div>

@@ -4,7 +4,7 @@ import { showMessage } from '../../lib/dialogs';
 import { Badge, Button, Modal, Pager, pageCount, Table } from '../../lib/kit';
 import ToastAlert from '../../lib/ToastAlert';
 import { invoiceItems, invoiceQueue, PAGE_SIZE, recordConsumption, shipInvoice } from '../historyApi';
-import { clampConsumed, customerLabel, itemName, localeAmount, queueBadge } from './historyModel';
+import { clampConsumed, customerLabel, itemName, localDateTime, queueBadge, rupees } from './historyModel';
 import './history.css';
 
 interface Adjusting {
@@ -134,10 +134,10 @@ export default function ProcessingInvoices() {
                   const badge = queueBadge(row.status);
                   return (
                     <tr key={row.id}>
-                      <td>{row.invoice_date}</td>
+                      <td>{localDateTime(row.invoice_date)}</td>
                       <td>{row.invoice_no}</td>
                       <td>{customerLabel(row)}</td>
-                      <td>Rs. {localeAmount(row.total_amount)}</td>
+                      <td>{rupees(row.total_amount)}</td>
                       <td>
                         <Badge tone={badge.tone} className="tv-hist-badge">
                           {badge.label}

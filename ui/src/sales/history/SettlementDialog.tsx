@@ -3,7 +3,7 @@ import type { SettleResult, SettleStatus } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
 import { Button, Field, Modal } from '../../lib/kit';
 import { settleInvoice } from '../historyApi';
-import { chooseStatus, localeAmount, newBalanceCents, SETTLE_CHOICES, type Settlement } from './historyModel';
+import { chooseStatus, newBalanceCents, rupees, SETTLE_CHOICES, type Settlement } from './historyModel';
 
 interface Props {
   initial: Settlement;
@@ -50,10 +50,10 @@ export default function SettlementDialog({ initial, onClose, onSaved }: Props) {
     >
       <div className="tv-hist-settle-figures">
         <div>
-          Invoice Total: <strong data-testid="settle-total">Rs. {localeAmount(settlement.total)}</strong>
+          Invoice Total: <strong data-testid="settle-total">{rupees(settlement.total)}</strong>
         </div>
         <div>
-          New Balance: <strong data-testid="settle-balance">Rs. {localeAmount(newBalanceCents(settlement) / 100)}</strong>
+          New Balance: <strong data-testid="settle-balance">{rupees(newBalanceCents(settlement) / 100)}</strong>
         </div>
       </div>
       <Field label="Amount Received">

@@ -8,6 +8,7 @@ import {
   historyBadge,
   initialSearch,
   itemName,
+  localDateTime,
   newBalanceCents,
   NO_MATCH,
   openSettlement,
@@ -91,6 +92,20 @@ describe('badges', () => {
     ['pending_payment', 'warning', 'PENDING_PAYMENT'],
   ])('queue: %s reads %s', (status, tone, label) => {
     expect(queueBadge(status)).toEqual({ tone, label });
+  });
+});
+
+// Running Services shows when an order came in, in the shop's own time.
+describe('order time', () => {
+  it.each([
+    ['2026-12-16T01:25:56.822Z', 'Asia/Karachi', '12/16/2026, 06:25 AM'],
+    ['2026-12-16T21:05:00.000Z', 'Asia/Karachi', '12/17/2026, 02:05 AM'],
+    ['2026-12-16T01:25:56.822Z', 'UTC', '12/16/2026, 01:25 AM'],
+  ])('%s in %s', (stored, zone, shown) => {
+    expect(localDateTime(stored, 'en-US', zone)).toBe(shown);
+  });
+  it.each([null, '', 'not a time'])('keeps %j as it is', (stored) => {
+    expect(localDateTime(stored)).toBe(stored ?? '');
   });
 });
 

@@ -1,4 +1,5 @@
 import type { InvoiceFilter, InvoiceRow, SettleStatus } from '../../lib/commands';
+import { formatMoney } from '../../lib/money';
 
 // What the history and queue screens decide on their own: which filter goes to
 // the core, badge colours, and the settlement dialog's choices. The core does
@@ -84,16 +85,27 @@ export function customerLabel(row: Pick<InvoiceRow, 'customer_name'>): string {
   return row.customer_name && row.customer_name.trim() !== '' ? row.customer_name : 'Walk-in';
 }
 
-// ---- money shown on the screens ----------------------------------------------
+// ---- money and times shown on the screens --------------------------------------
 
-// "Rs. 1234.50": the table cells.
+// "Rs. 1,234.50": the table cells, the cards and the dialog.
 export function rupees(amount: number | null | undefined): string {
-  return `Rs. ${(amount ?? 0).toFixed(2)}`;
+  return `Rs. ${formatMoney(amount ?? 0)}`;
 }
 
-// The locale's grouping, as the cards and the dialog show figures.
-export function localeAmount(amount: number | null | undefined): string {
-  return (amount ?? 0).toLocaleString();
+// A stored moment (ISO 8601 UTC) as the local date and time; the text as
+// stored when it is no moment.
+export function localDateTime(stored: string | null | undefined, locale?: string, timeZone?: string): string {
+  const text = stored ?? '';
+  const moment = new Date(text);
+  if (text === '' || Number.isNaN(moment.getTime())) return text;
+  return moment.toLocaleString(locale, {
+    year: 'numeric',
+    month: '2-digit',
+    day: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+    timeZone,
+  });
 }
 
 // Whole cents of a decimal text, without binary floats; null when it is not a

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { formatMoney, MAX_AMOUNT } from '../../lib/money';
 import { useInvoice } from '../InvoiceProvider';
 import InvoiceHeader from './InvoiceHeader';
 import { isLineLocked, lineDisplayTotal } from './panel';
@@ -84,7 +85,7 @@ export default function CartBody() {
                     <NumberCell label="Qty" value={line.qty} min={-1000} max={1000} disabled={locked} onChange={(v) => updateQty(i, v)} />
                   </td>
                   <td>
-                    <NumberCell label="Price" value={line.price} min={0} max={10000000} step={0.01} disabled={locked} onChange={(v) => updatePrice(i, v)} />
+                    <NumberCell label="Price" value={line.price} min={0} max={MAX_AMOUNT} step={0.01} disabled={locked} onChange={(v) => updatePrice(i, v)} />
                   </td>
                   <td>
                     <NumberCell label="Tax %" value={line.tax} min={0} max={100} step={0.01} disabled={locked} onChange={(v) => updateTax(i, v)} />
@@ -92,7 +93,7 @@ export default function CartBody() {
                   <td>
                     <NumberCell label="Disc %" value={line.discount} min={0} max={100} step={0.01} disabled={locked} onChange={(v) => updateItemDiscount(i, v)} />
                   </td>
-                  <td className="tv-pos-cart-total">{lineDisplayTotal(line).toFixed(2)}</td>
+                  <td className="tv-pos-cart-total">{formatMoney(lineDisplayTotal(line))}</td>
                   <td>
                     <button
                       type="button"

@@ -1,13 +1,16 @@
-import { useRef, useState } from 'react';
+import { useRef, useState, type CSSProperties } from 'react';
 import { askConfirm, askText } from '../../lib/dialogs';
+import { formatMoney as money, MAX_AMOUNT, MAX_AMOUNT_TEXT } from '../../lib/money';
 import ToastAlert from '../../lib/ToastAlert';
 import { useCompany } from '../../org/CompanyProvider';
 import { useInvoice } from '../InvoiceProvider';
 import { printReceipt } from '../receipt/receipt';
 import {
+  billRefusal,
   CART_EMPTY,
   draftReceipt,
   paymentBefore,
+  returnAmount,
   returnButtonLabel,
   returnStep,
   SALE_RULES,
@@ -21,6 +24,7 @@ import './CartSummary.css';
 
 const TOAST_MS = 3000;
 const NO_BRANCH = 'Choose the branch to sell from first.';
+const OVER_LIMIT = `An amount must be at most ${MAX_AMOUNT_TEXT}.`;
 
 // A number field of the panel: empty gives 0; text that is no number is not taken.
 function typedAmount(value: string): number | null {
@@ -29,7 +33,21 @@ function typedAmount(value: string): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-const money = (n: number) => n.toFixed(2);
+// A figure of the panel sized to its column: the longer its text, the
+// smaller it may have to be (see CartSummary.css), so every amount up to the
+// limit stays whole and inside the panel while short ones keep their size.
+function Amount({ text, testId, big = false }: { text: string; testId?: string; big?: boolean }) {
+  const style = { '--tv-fit-chars': text.length } as CSSProperties;
+  return big ? (
+    <strong data-testid={testId} style={style}>
+      {text}
+    </strong>
+  ) : (
+    <span data-testid={testId} style={style}>
+      {text}
+    </span>
+  );
+}
 
 // The checkout: the nine actions, the bill fields, the payment and the totals.
 export default function CartSummary({ onDone }: { onDone: () => void }) {
@@ -101,6 +119,11 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
         say(NO_BRANCH, 'warning');
         return;
       }
+      const refused = billRefusal(inv, inv.figures);
+      if (refused) {
+        say(refused, 'error');
+        return;
+      }
       if (inv.customer?.id == null) {
         const walkIn = await askConfirm(rule.walkIn, { title: 'No Customer Selected', okText: 'Yes, Walk-in' });
         if (!walkIn) return;
@@ -121,7 +144,8 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
       } else if (step.kind === 'reset') {
         inv.setReturnStage('normal');
       } else {
-        inv.setPayment(0);
+        // A return takes no money at the counter: the core keeps what the
+        // invoice received, less what goes back (the receipt's REFUND).
         if (await safeSave(null, true, false)) {
           inv.setReturnStage('normal');
           say('Return / Replacement saved', 'success');
@@ -134,6 +158,12 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
     guarded(async () => {
       if (inv.cart.length === 0) {
         say(CART_EMPTY, 'warning');
+        return;
+      }
+      // A deal keeps its bill discount, so it must not be more than the bill.
+      const refused = billRefusal(inv, inv.figures);
+      if (refused) {
+        say(refused, 'error');
         return;
       }
       const name = await askText('Enter Deal Name (e.g. Order for Room 4)', `DEAL-${new Date().toLocaleString()}`, {
@@ -159,10 +189,17 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
       {saving ? 'Saving...' : label}
     </button>
   );
-  const setField = (setter: (n: number) => void) => (e: { target: { value: string } }) => {
+  const setField = (setter: (n: number) => void, limit = MAX_AMOUNT) => (e: { target: { value: string } }) => {
     const n = typedAmount(e.target.value);
-    if (n !== null && n >= 0) setter(n);
+    if (n === null || n < 0) return;
+    if (n > limit) {
+      say(limit === MAX_AMOUNT ? OVER_LIMIT : `Enter at most ${limit}.`, 'warning');
+      return;
+    }
+    setter(n);
   };
+  const inReturn = returnStage !== 'normal';
+  const discountLimit = inv.discountType === '%' ? 100 : MAX_AMOUNT;
 
   return (
     <div className="tv-pos-summary">
@@ -182,7 +219,15 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
         <label>
           Discount
           <span className="tv-pos-bill-row">
-            <input type="number" min={0} aria-label="Discount" value={inv.discount || 0} onChange={setField(inv.setDiscount)} />
+            <input
+              type="number"
+              min={0}
+              aria-label="Discount"
+              aria-invalid={billRefusal(inv, figures) !== null}
+              className={billRefusal(inv, figures) ? 'is-invalid' : undefined}
+              value={inv.discount || 0}
+              onChange={setField(inv.setDiscount, discountLimit)}
+            />
             <select aria-label="Discount type" value={inv.discountType} onChange={(e) => inv.setDiscountType(e.target.value === 'Rs' ? 'Rs' : '%')}>
               <option value="%">%</option>
               <option value="Rs">Fix</option>
@@ -191,47 +236,68 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
         </label>
         <label>
           Bill Tax %
-          <input type="number" min={0} aria-label="Bill Tax %" value={inv.finalTax} onChange={setField(inv.setFinalTax)} />
+          <input type="number" min={0} aria-label="Bill Tax %" value={inv.finalTax} onChange={setField(inv.setFinalTax, 100)} />
         </label>
       </div>
       <div className="tv-pos-payment">
         <label>
           Payment Received
-          <input type="number" min={0} aria-label="Payment Received" value={inv.payment} onChange={setField(inv.setPayment)} />
+          <input
+            type="number"
+            min={0}
+            aria-label="Payment Received"
+            title={inReturn ? 'A return keeps what the invoice received' : undefined}
+            disabled={inReturn}
+            value={inv.payment}
+            onChange={setField(inv.setPayment)}
+          />
         </label>
         {figures.balance > 0 ? (
           <div className="tv-pos-due is-due">
-            Balance Due <strong data-testid="pos-balance">Rs {money(figures.balance)}</strong>
+            Balance Due <Amount big testId="pos-balance" text={`Rs ${money(figures.balance)}`} />
           </div>
         ) : (
           <div className="tv-pos-due is-change">
-            Return Amount <strong data-testid="pos-change">Rs {money(figures.change)}</strong>
+            Return Amount <Amount big testId="pos-change" text={`Rs ${money(returnAmount(returnStage, figures))}`} />
           </div>
         )}
       </div>
       <div className="tv-pos-totals">
         <div>
           <div className="tv-pos-total-row">
-            Subtotal <span data-testid="pos-subtotal">Rs {money(figures.subTotal)}</span>
+            Subtotal <Amount testId="pos-subtotal" text={`Rs ${money(figures.subTotal)}`} />
           </div>
           {returns !== null && (
             <div className="tv-pos-total-row">
-              Return Total <span data-testid="pos-return-total">Rs {money(returns)}</span>
+              Return Total <Amount testId="pos-return-total" text={`Rs ${money(returns)}`} />
             </div>
           )}
           <div className="tv-pos-total-row">
-            Prod. Discount <span>Rs {money(figures.discountAmount)}</span>
+            Prod. Discount <Amount text={`Rs ${money(figures.discountAmount)}`} />
           </div>
+          {figures.taxAmount !== 0 && (
+            <div className="tv-pos-total-row">
+              Item Tax <Amount testId="pos-item-tax" text={`Rs ${money(figures.taxAmount)}`} />
+            </div>
+          )}
         </div>
         <div>
           <div className="tv-pos-total-row">
             Bill Discount{' '}
-            <span data-testid="pos-bill-discount">
-              {inv.discountType === '%' ? `${inv.discount}%` : `Rs ${money(inv.discount)}`}
-            </span>
+            <Amount
+              testId="pos-bill-discount"
+              text={
+                inv.discountType === '%' ? `${inv.discount}% (Rs ${money(figures.billDiscount)})` : `Rs ${money(figures.billDiscount)}`
+              }
+            />
           </div>
+          {figures.billTax !== 0 && (
+            <div className="tv-pos-total-row">
+              Bill Tax <Amount testId="pos-bill-tax" text={`Rs ${money(figures.billTax)}`} />
+            </div>
+          )}
           <div className="tv-pos-gross">
-            Gross Total <strong data-testid="pos-gross-total">Rs {money(figures.netTotal)}</strong>
+            Gross Total <Amount big testId="pos-gross-total" text={`Rs ${money(figures.netTotal)}`} />
           </div>
         </div>
       </div>

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useInvoice } from '../InvoiceProvider';
-import { AREA_UNITS, checkCustom, customRecords, customTotal, EMPTY_FIELDS, formatTotal, formulaPreview, SIMPLE_UNITS, type CustomFields, type CustomTab } from './customEntry';
+import { formatMoney } from '../../lib/money';
+import { AREA_UNITS, checkCustom, customRecords, customTotal, EMPTY_FIELDS, formulaPreview, SIMPLE_UNITS, type CustomFields, type CustomTab } from './customEntry';
 import './CustomItem.css';
 
 // The "Add Custom Item" tile and its dialog: a line for something not in the
@@ -127,7 +128,7 @@ export default function CustomItem({ onDone }: { onDone: () => void }) {
             )}
             <div className="tv-pos-custom-total">
               <span>Grand Total</span>
-              <strong data-testid="custom-total">Rs {formatTotal(customTotal(tab, fields))}</strong>
+              <strong data-testid="custom-total">Rs {formatMoney(customTotal(tab, fields))}</strong>
               {preview && <div className="tv-pos-custom-preview">{preview}</div>}
             </div>
             {error && (

@@ -170,6 +170,11 @@ export default function InvoiceHeader() {
         show={showAddUser}
         onHide={() => setShowAddUser(false)}
         onUserAdded={onUserAdded}
+        onExistingChosen={(c) => {
+          setShowAddUser(false);
+          choose(c);
+          void fetchCustomers(c.name);
+        }}
         defaultName={search}
         branchId={activeBranch?.id ?? null}
       />

@@ -1,13 +1,12 @@
 import { useCompany } from '../../org/CompanyProvider';
+import { placeLine } from './panel';
 import './POSBusinessCard.css';
 
 // Whose counter this is: the company and the branch at work.
 export default function POSBusinessCard() {
   const { company, activeBranch } = useCompany();
   const contact = company.phone || company.email || 'No Contact Info';
-  const branchAddress = activeBranch?.address
-    ? `${activeBranch.address}, ${activeBranch.city ?? ''}`
-    : 'Branch Address';
+  const branchAddress = activeBranch?.address ? placeLine(activeBranch.address, activeBranch.city) : 'Branch Address';
   const showBranch = Boolean(activeBranch?.name || activeBranch?.address);
   return (
     <div className="tv-pos-company" data-testid="pos-company">

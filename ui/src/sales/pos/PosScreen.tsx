@@ -1,4 +1,7 @@
-import { useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import ToastAlert from '../../lib/ToastAlert';
+import { useInvoice } from '../InvoiceProvider';
+import { OPEN_SALE_RESTORED } from '../openSale';
 import CartBody from './CartBody';
 import CartSummary from './CartSummary';
 import CustomItem from './CustomItem';
@@ -12,11 +15,21 @@ import './PosScreen.css';
 // service, so leaving the screen keeps the sale.
 export default function PosScreen() {
   const searchRef = useRef<HTMLInputElement>(null);
+  const { openSaleRestored, acknowledgeOpenSale } = useInvoice();
+  const [restoredNotice, setRestoredNotice] = useState('');
   // After a sale or a custom entry the next scan goes straight to the panel.
   const focusSearch = () => searchRef.current?.focus();
 
+  // A sale kept from before a reload or a crash is back in the cart: say so once.
+  useEffect(() => {
+    if (!openSaleRestored) return;
+    setRestoredNotice(OPEN_SALE_RESTORED);
+    acknowledgeOpenSale();
+  }, [openSaleRestored, acknowledgeOpenSale]);
+
   return (
     <div className="tv-pos">
+      <ToastAlert type="info" message={restoredNotice} duration={3000} />
       <div className="tv-pos-left">
         <POSBusinessCard />
         <ProductsServices searchRef={searchRef} />

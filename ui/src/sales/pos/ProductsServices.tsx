@@ -4,7 +4,8 @@ import { useCompany } from '../../org/CompanyProvider';
 import { useInvoice } from '../InvoiceProvider';
 import { LatestOnly } from '../invoiceState';
 import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
-import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, TABS } from './panel';
+import { formatMoney } from '../../lib/money';
+import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, serviceOnProductTab, TABS } from './panel';
 import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
 import { SearchPump } from './searchPump';
 import './ProductsServices.css';
@@ -26,7 +27,8 @@ interface Answer {
 // scanned, and shows how many entries each tab has.
 export default function ProductsServices({ searchRef }: { searchRef: RefObject<HTMLInputElement | null> }) {
   const { activeBranch } = useCompany();
-  const { addToCart, getPackageItems, fetchInvoices, fetchPackages, returnStage, lastSave, packages } = useInvoice();
+  const { addToCart, getPackage, fetchInvoices, fetchPackages, returnStage, lastSave, packages, setDiscount, setDiscountType, setFinalTax } =
+    useInvoice();
   const branchId = activeBranch?.id ?? null;
 
   const [tab, setTab] = useState<PosTab>('product');
@@ -78,15 +80,21 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
       adding.current = true;
       try {
         if (entry.isPackage) {
-          const items = await getPackageItems(entry.id);
-          if (items.length === 0) {
+          const deal = await getPackage(entry.id);
+          if (!deal || deal.items.length === 0) {
             await showMessage(NO_ITEMS_IN_PACKAGE);
             return;
           }
-          items.forEach((item, i) => {
+          deal.items.forEach((item, i) => {
             const { product, sku, quantity } = packageLineRecords(item, entry.id, i);
             addToCart(product, sku, quantity);
           });
+          // The deal keeps the bill discount and tax it was saved with.
+          if (deal.discount > 0 || deal.finalTax > 0) {
+            setDiscountType(deal.discountType);
+            setDiscount(deal.discount);
+            setFinalTax(deal.finalTax);
+          }
         } else {
           const refusal = entryRefusal(entry, stageRef.current);
           if (refusal) {
@@ -102,8 +110,13 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
         adding.current = false;
       }
     },
-    [addToCart, getPackageItems, clearSearch, searchRef],
+    [addToCart, getPackage, setDiscount, setDiscountType, setFinalTax, clearSearch, searchRef],
   );
+
+  const tellService = (code: string) => {
+    window.clearTimeout(pause.current);
+    void showMessage(serviceOnProductTab(code));
+  };
 
   // What a search answers: the rows, then the scanner's decision on the
   // exact code.
@@ -117,6 +130,14 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     if (entered && !result.exact) {
       const choice = enterChoice(result, 0, false);
       if (choice) void addEntry(choice);
+      else if (result.serviceCode) tellService(result.serviceCode);
+      return;
+    }
+    if (!result.exact && result.serviceCode) {
+      const code = result.serviceCode;
+      pause.current = window.setTimeout(() => {
+        if (textRef.current === key.text && tabRef.current === key.tab) tellService(code);
+      }, SCAN_PAUSE_MS);
       return;
     }
     const decision = scanDecision(result, entered);
@@ -232,6 +253,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
       window.clearTimeout(pause.current);
       const choice = enterChoice(current, highlight, highlightMoved);
       if (choice) void addEntry(choice);
+      else if (current.serviceCode) tellService(current.serviceCode);
     } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       setHighlight((h) => moveHighlight(h, event.key as 'ArrowDown', rows.length));
@@ -303,7 +325,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
                   </div>
                 </div>
                 <div className="tv-pos-result-side">
-                  <div className="tv-pos-result-price">Rs {entry.sale_price}</div>
+                  <div className="tv-pos-result-price">Rs {formatMoney(entry.sale_price)}</div>
                   {tab === 'product' && (
                     <span className={`tv-pos-stock ${entry.stock_qty > 0 ? 'is-in' : 'is-out'}`}>Stock: {entry.stock_qty}</span>
                   )}

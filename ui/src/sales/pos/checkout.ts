@@ -1,5 +1,6 @@
 import type { InvoiceFigures, InvoiceSaveResult, InvoiceStatusLabel } from '../../lib/commands';
 import type { CartLine, ReturnStage } from '../cart';
+import { roundCent } from '../../lib/money';
 import type { ReceiptInput, ReceiptLine } from '../receipt/receipt';
 
 // The checkout panel without React: what each action stores and says, the
@@ -31,12 +32,30 @@ export const SALE_RULES: Record<SaleAction, SaleRule> = {
 export const ACTION_ORDER = ['Hold', 'Processing', 'Cash', 'Quotation', 'RETURN', 'Credit', 'Deal', 'Print', 'Partial'] as const;
 
 export const CART_EMPTY = 'Cart is empty!';
+export const DISCOUNT_OVER_BILL = 'The discount is more than the bill.';
 export const OPEN_INVOICE_FIRST = 'Open invoice first';
 
 export function paymentBefore(rule: SaleRule, figures: Pick<InvoiceFigures, 'netTotal'>, typed: number): number {
   if (rule.payment === 'zero') return 0;
   if (rule.payment === 'net') return figures.netTotal;
   return typed;
+}
+
+// A fixed discount larger than what the bill comes to would store a sale
+// with a negative total; the core refuses it with the same words.
+export function billRefusal(
+  bill: { discount: number; discountType: '%' | 'Rs' },
+  figures: Pick<InvoiceFigures, 'grossTotal'>,
+): string | null {
+  if (bill.discountType !== 'Rs' || !(bill.discount > 0)) return null;
+  return roundCent(bill.discount) > Math.max(0, figures.grossTotal) ? DISCOUNT_OVER_BILL : null;
+}
+
+// The panel's "Return Amount": in a return or replacement, the money the
+// opened invoice no longer covers (what the save hands back); otherwise the
+// change of the cash received.
+export function returnAmount(stage: ReturnStage, figures: Pick<InvoiceFigures, 'change' | 'refund'>): number {
+  return stage === 'normal' ? figures.change : figures.refund;
 }
 
 // One step of the return button's cycle.
@@ -104,6 +123,7 @@ export function storedReceipt(snapshot: ReceiptSnapshot, saved: InvoiceSaveResul
     paid: saved.paidAmount,
     balance: saved.balanceAmount,
     change: saved.figures.change,
+    refund: saved.refund,
     quotation,
   };
 }
@@ -118,6 +138,7 @@ export function draftReceipt(snapshot: ReceiptSnapshot, invoiceNumber: string, f
     paid: payment > 0 ? payment : 0,
     balance: figures.balance,
     change: figures.change,
+    refund: figures.refund,
     quotation: false,
   };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkCustom, customRecords, customTotal, EMPTY_FIELDS, formatTotal, formulaPreview, INVALID_AMOUNT } from './customEntry';
+import { checkCustom, customRecords, customTotal, EMPTY_FIELDS, formulaPreview, INVALID_AMOUNT } from './customEntry';
 
 const glass = { ...EMPTY_FIELDS, name: ' Glass Cutting ', length: '2.5', width: '4', unit: 'ft²', rate: '100' };
 
@@ -65,7 +65,3 @@ describe('customRecords', () => {
   });
 });
 
-it('formatTotal shows at least two decimals with grouping', () => {
-  expect(formatTotal(1234.5, 'en-US')).toBe('1,234.50');
-  expect(formatTotal(0, 'en-US')).toBe('0.00');
-});

@@ -33,11 +33,6 @@ export function customTotal(tab: CustomTab, f: CustomFields): number {
   return roundCent(shown(typed(f.length)) * shown(typed(f.width)) * shown(typed(f.rate)));
 }
 
-// "1,234.50": at least two decimals, grouped as the locale groups.
-export function formatTotal(total: number, locale?: string): string {
-  return total.toLocaleString(locale, { minimumFractionDigits: 2 });
-}
-
 const area = (length: number, width: number) => roundCent(cleanDecimal(length * width)).toFixed(2);
 
 // Shown once length and width are above 0; null otherwise.

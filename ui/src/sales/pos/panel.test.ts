@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { PosEntry } from '../posApi';
-import { entryRefusal, isLineLocked, lineDisplayTotal, packageLineRecords, patchStock, returnTotal, STOCK_IS_ZERO } from './panel';
+import { entryRefusal, isLineLocked, lineDisplayTotal, packageLineRecords, patchStock, placeLine, returnTotal, STOCK_IS_ZERO } from './panel';
 
 function entry(over: Partial<PosEntry> = {}): PosEntry {
   return {
@@ -93,4 +93,15 @@ it('patchStock takes the on-hand of the active branch for the SKUs a save moved'
   const rows = [entry({ id: 7, stock_qty: 5 }), entry({ id: 8, stock_qty: 5 }), entry({ id: 7, isPackage: true, stock_qty: 0 })];
   const patched = patchStock(rows, [{ skuId: 7, branchId: 1, onHand: 3 }, { skuId: 8, branchId: 2, onHand: 0 }], 1);
   expect(patched.map((e) => e.stock_qty)).toEqual([3, 5, 0]);
+});
+
+describe('placeLine', () => {
+  it.each([
+    ['Shop 1 Mall Road', 'Lahore', 'Shop 1 Mall Road, Lahore'],
+    ['Shop 1 Mall Road', '', 'Shop 1 Mall Road'],
+    ['Shop 1 Mall Road', '  ', 'Shop 1 Mall Road'],
+    ['Shop 1 Mall Road', null, 'Shop 1 Mall Road'],
+  ])('%s + %j', (address, city, shown) => {
+    expect(placeLine(address, city)).toBe(shown);
+  });
 });

@@ -21,6 +21,12 @@ export const TABS: readonly TabLook[] = [
 export const NO_ITEMS_IN_PACKAGE = '⚠️ This package has no items recorded.';
 export const STOCK_IS_ZERO = '⚠️ Cannot add item: Stock is 0.';
 
+// A service's code scanned on the product tab adds nothing; the cashier is
+// told where it is instead of the scan being lost.
+export function serviceOnProductTab(code: string): string {
+  return `${code} is a service: use the Services tab`;
+}
+
 // Why an entry may not go into the cart; null when it may. A stockable SKU
 // with nothing on hand cannot be sold, but an item coming back on a return
 // is exactly when the shelf may be empty, so returns are not refused.
@@ -83,4 +89,10 @@ export function patchStock(entries: readonly PosEntry[], onHand: readonly { skuI
   const fresh = new Map(onHand.filter((p) => p.branchId === branchId).map((p) => [p.skuId, p.onHand]));
   if (fresh.size === 0) return entries as PosEntry[];
   return entries.map((e) => (!e.isPackage && fresh.has(e.id) ? { ...e, stock_qty: fresh.get(e.id)! } : e));
+}
+
+// "Shop 1 Mall Road, Lahore": the city after a comma only when there is one.
+export function placeLine(address: string, city: string | null | undefined): string {
+  const town = (city ?? '').trim();
+  return town === '' ? address.trim() : `${address.trim()}, ${town}`;
 }

@@ -19,6 +19,7 @@ function receiptOf(lines: ReceiptLine[], bill: Partial<BillFields>, extra: Parti
     paid: bill.payment ?? 0,
     balance: figures.balance,
     change: figures.change,
+    refund: 0,
     quotation: false,
     deliverDate: '',
     company: { name: 'Corner Shop', address: 'Main Road 1', phone: '042 111' },
@@ -184,6 +185,26 @@ describe('buildReceiptHtml', () => {
       status: 'UNPAID',
       type: 'DELIVERY: 2026-03-09',
     },
+    {
+      // One of three returned on a paid invoice: the invoice keeps 199.60 and
+      // 99.80 goes back to the customer, as the save answered.
+      name: 'a return that hands money back',
+      input: receiptOf(
+        [line('Tea', 3, 99.8), line('Tea', -1, 99.8, { isReturn: true })],
+        { payment: 199.6, paidBefore: 299.4 },
+        { refund: 99.8 },
+      ),
+      rows: [
+        ['Subtotal:', '299.40'],
+        ['Return Amount:', '- 99.80'],
+        ['NET TOTAL', 'Rs 199.60'],
+        ['PAID CASH:', 'Rs 199.60'],
+        ['BALANCE:', 'Rs 0.00'],
+        ['CHANGE:', 'Rs 0.00'],
+        ['REFUND:', 'Rs 99.80'],
+      ],
+      status: 'PAID',
+    },
   ];
 
   it.each(cases)('$name', ({ input, rows: expected, status, type }) => {
@@ -203,6 +224,22 @@ describe('buildReceiptHtml', () => {
       ['ITEM', '1', '5.50', '5.50'],
       ['TEA (R)', '(1)', '150.00', '-150.00'],
     ]);
+  });
+
+  // Figures are never cut, shrunk or run together: when they do not fit
+  // beside the name they go on their own row under it, each whole.
+  it('puts figures too wide to stand beside the name on a row of their own', () => {
+    const html = buildReceiptHtml(
+      receiptOf([line('Gold bar', 5, 99999999.99), line('Tea', 2, 150)], {}),
+      maker,
+    );
+    const body = /<tbody>(.*?)<\/tbody>/.exec(html)?.[1] ?? '';
+    expect(body).toContain('<tr class="r-long"><td class="c-item" colspan="4">GOLD BAR</td></tr>');
+    expect(body).toContain(
+      '<div class="c-figures"><span class="c-qty">5</span><span class="c-rate">99,999,999.99</span>' +
+        '<span class="c-total">499,999,999.95</span></div>',
+    );
+    expect(itemRows(html)).toContainEqual(['TEA', '2', '150.00', '300.00']);
   });
 
   it('prints the stored number, the header fallbacks and the maker credit', () => {

@@ -2,7 +2,7 @@ import type { InvoiceFigures } from '../../lib/commands';
 import { printInFrame } from '../../lib/printFrame';
 import { barRuns, code128Modules } from '../../lib/symbols';
 import { loadAppInfo } from '../../shell/appInfo';
-import { roundCent } from '../figures';
+import { formatMoney, roundCent } from '../../lib/money';
 import receiptStylesheet from './receipt.css?url';
 
 // The 80 mm receipt: one self-contained document printed through an
@@ -35,6 +35,7 @@ export interface ReceiptInput {
   paid: number;
   balance: number;
   change: number;
+  refund: number; // money handed back by a return; 0 prints no line
   quotation: boolean;
   deliverDate: string; // "" → TYPE: TAKEAWAY
   company: ReceiptParty | null;
@@ -64,11 +65,8 @@ export function escapeHtml(text: string): string {
 
 const finite = (value: number): number => (Number.isFinite(value) ? value : 0);
 
-// Two decimals, no grouping, never "-0.00".
-export function money(value: number): string {
-  const cents = roundCent(finite(value));
-  return (cents === 0 ? 0 : cents).toFixed(2);
-}
+// Amounts are written as on every sales screen: "1,234.50".
+export const money = formatMoney;
 
 const filled = (text: string | null | undefined): string => (text ?? '').trim();
 
@@ -115,19 +113,40 @@ function row(label: string, value: string, extraClass = ''): string {
   return `<div class="${cls}"><span class="r-row-label">${escapeHtml(label)}</span><span class="r-row-value">${escapeHtml(value)}</span></div>`;
 }
 
+// Characters the three figures of a line may take beside its name: a line of
+// 72 mm holds about 37 at the item size, and the name keeps at least 8.
+const FIGURES_BESIDE_NAME = 26;
+
+// A line's columns never touch and its figures are never cut or shrunk: the
+// name wraps, and figures too wide to stand beside it go on a row of their
+// own under it, wrapping between figures, never inside one.
 function itemRow(line: ReceiptLine): string {
   const qty = finite(line.qty);
   const price = finite(line.price);
   const returned = qty < 0;
   const name = (filled(line.name) === '' ? 'ITEM' : filled(line.name)).toUpperCase() + (returned ? ' (R)' : '');
   const qtyText = returned ? `(${Math.abs(qty)})` : String(qty);
+  const rate = money(price);
+  const total = money(qty * price);
+  if (qtyText.length + rate.length + total.length <= FIGURES_BESIDE_NAME) {
+    return (
+      '<tr>' +
+      `<td class="c-item">${escapeHtml(name)}</td>` +
+      `<td class="c-qty">${escapeHtml(qtyText)}</td>` +
+      `<td class="c-rate">${rate}</td>` +
+      `<td class="c-total">${total}</td>` +
+      '</tr>'
+    );
+  }
   return (
-    '<tr>' +
-    `<td class="c-item">${escapeHtml(name)}</td>` +
-    `<td class="c-qty">${escapeHtml(qtyText)}</td>` +
-    `<td class="c-rate">${money(price)}</td>` +
-    `<td class="c-total">${money(qty * price)}</td>` +
-    '</tr>'
+    '<tr class="r-long">' +
+    `<td class="c-item" colspan="4">${escapeHtml(name)}</td>` +
+    '</tr><tr class="r-long-figures">' +
+    '<td colspan="4"><div class="c-figures">' +
+    `<span class="c-qty">${escapeHtml(qtyText)}</span>` +
+    `<span class="c-rate">${rate}</span>` +
+    `<span class="c-total">${total}</span>` +
+    '</div></td></tr>'
   );
 }
 
@@ -193,6 +212,7 @@ export function buildReceiptHtml(input: ReceiptInput, maker: ReceiptMaker, optio
     row('PAID CASH:', `Rs ${money(input.paid)}`) +
     row('BALANCE:', `Rs ${money(input.balance)}`) +
     row('CHANGE:', `Rs ${money(input.change)}`) +
+    (roundCent(finite(input.refund)) > 0 ? row('REFUND:', `Rs ${money(input.refund)}`, 'r-refund') : '') +
     '</div>' +
     '<div class="r-status">' +
     `<span class="r-type">${escapeHtml(deliver === '' ? 'TYPE: TAKEAWAY' : `DELIVERY: ${deliver}`)}</span>` +

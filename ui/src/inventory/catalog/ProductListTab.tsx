@@ -209,7 +209,7 @@ export default function ProductListTab({ onEdit, version = 0 }: Props) {
           columns={columns}
           rowKey={(row) => row.id}
           rowHeight={58}
-          height="calc(100vh - 250px)"
+          height="calc(100vh - 262px)"
           empty={load.state === 'loading' ? 'Loading products...' : 'No products match the search.'}
           onEndReached={loadMore}
         />

@@ -81,14 +81,26 @@ export default function SettingsTab() {
     <div className="tv-cat-settings">
       <SkuArchitecture
         segments={data.segments}
-        onChange={(segment) => void write(() => syncSkuSegment(segment), 'Sync SKU Error:')}
+        onChange={(segment) => {
+          // Shown at once; the read after the write has the last word.
+          setData((current) =>
+            current && { ...current, segments: current.segments.map((s) => (s.id === segment.id ? segment : s)) },
+          );
+          void write(() => syncSkuSegment(segment), 'Sync SKU Error:');
+        }}
       />
       <Categories
         categories={data.categories}
         onAdd={async (fields) => write(() => addLookup('inventory', 'categories', fields), 'Add Lookup Error:')}
-        onFlag={(category, column, on) =>
-          void write(async () => updateEntity('categories', category.id, { [column]: on ? 1 : 0 }), 'Update Entity Error:')
-        }
+        onFlag={(category, column, on) => {
+          setData((current) =>
+            current && {
+              ...current,
+              categories: current.categories.map((c) => (c.id === category.id ? { ...c, [column]: on ? 1 : 0 } : c)),
+            },
+          );
+          void write(async () => updateEntity('categories', category.id, { [column]: on ? 1 : 0 }), 'Update Entity Error:');
+        }}
         onDelete={(category) => remove('categories', category)}
       />
       <CompactLookup title="Brands" table="brands" rows={data.brands} onAdd={addNamed} onDelete={remove} accent="blue" />
@@ -413,7 +425,7 @@ function ValueLinker({ data, onAdd, onDelete }: LinkerProps) {
       </div>
       <div className="tv-cat-box">
         <VirtualTable
-          label="Attribute values"
+          label="Linked values"
           className="tv-cat-stripes"
           head={false}
           rows={linkedValues(data.attributeOptions, typeId)}

@@ -1,5 +1,7 @@
 #include "host/window_gtk.h"
 
+#include "host/print_paper.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
@@ -84,8 +86,9 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 // The page names the paper of its next print just before calling
-// window.print(): a receipt goes to an 80 mm roll and the rental agreement to
-// A4 portrait, while labels and reports keep the printer's own paper.
+// window.print(): a receipt goes to an 80 mm roll, the rental agreement to A4
+// portrait, a label to a page of its sticker's size; reports send nothing and
+// keep the printer's own paper.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -97,19 +100,19 @@ void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpo
   }
 }
 
-// 80 mm receipt roll. A roll has no fixed length; 297 mm is what receipt
-// printer drivers commonly offer for it, and longer receipts continue on the
-// next stretch of paper.
-GtkPageSetup* receiptPageSetup() {
-  GtkPaperSize* paper = gtk_paper_size_new_custom("tradevane-receipt-80mm", "Receipt 80 mm", 80.0, 297.0, GTK_UNIT_MM);
+// A custom paper of the asked size with no margins: the document's own
+// layout places everything on it.
+GtkPageSetup* pageSetupFor(const PrintPaper& paper) {
+  GtkPaperSize* size = gtk_paper_size_new_custom(paper.name.c_str(), paper.displayName.c_str(), paper.widthMm,
+                                                 paper.heightMm, GTK_UNIT_MM);
   GtkPageSetup* setup = gtk_page_setup_new();
   gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
-  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_paper_size(setup, size);
   gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
-  gtk_paper_size_free(paper);
+  gtk_paper_size_free(size);
   return setup;
 }
 
@@ -129,13 +132,18 @@ GtkPageSetup* a4PageSetup() {
 }
 
 // window.print() from the page or one of its frames: the system print dialog,
-// on the paper the page asked for. The dialog is modal and the page waits for
-// it; cancelling prints nothing and changes nothing.
+// on the paper the page asked for. The handler only sets the paper and lets
+// WebKit run the dialog itself, because only WebKit's own handler prints the
+// frame that asked (a printed document's off-screen frame); running the
+// dialog here would print the whole window instead. The dialog is modal and
+// the page waits for it; cancelling prints nothing and changes nothing.
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  const std::string paper = std::exchange(state->printPaper, std::string());
-  if (paper == "receipt-80mm" || paper == "a4-portrait") {
-    GtkPageSetup* setup = paper == "receipt-80mm" ? receiptPageSetup() : a4PageSetup();
+  const std::string request = std::exchange(state->printPaper, std::string());
+  std::optional<PrintPaper> paper;
+  if (request != "a4-portrait") paper = paperFromRequest(request);
+  if (request == "a4-portrait" || paper) {
+    GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup();
     webkit_print_operation_set_page_setup(operation, setup);
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
@@ -143,9 +151,10 @@ gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
     webkit_print_operation_set_print_settings(operation, settings);
     g_object_unref(settings);
     g_object_unref(setup);
+  } else if (!request.empty()) {
+    std::cerr << "print: the page asked for a paper the window does not know; the printer's own paper is used\n";
   }
-  webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window));
-  return TRUE;
+  return FALSE;
 }
 
 void setIcon(GtkWindow* window, std::string_view bytes) {

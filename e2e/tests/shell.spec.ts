@@ -118,10 +118,11 @@ test.describe('start menu', () => {
       [
         'Product / Packages',
         [
-          ['Product Variant', '/product-variant'],
-          ['Product Barcode', '/product-barcode'],
-          ['Product Attribute', '/product-attribute'],
-          ['Packages', '/login'], // behind the login
+          // The product pages and the packages are behind the login.
+          ['Product Variant', '/login'],
+          ['Product Barcode', '/login'],
+          ['Product Attribute', '/login'],
+          ['Packages', '/login'],
         ],
       ],
       // The point of sale and the invoice screens are behind the login.

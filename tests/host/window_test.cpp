@@ -193,6 +193,12 @@ TEST(Window, OpensLockedAndClosingEndsTheProgram) {
 
 // ---- printing a receipt in the real window --------------------------------
 
+// Pages of a PDF: its page objects (not the page tree's /Pages).
+std::ptrdiff_t pagesIn(const std::string& pdf) {
+  static const std::regex pageObject(R"(/Type\s*/Page[^s])");
+  return std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), pageObject), std::sregex_iterator());
+}
+
 // A loopback port nobody listens on, for the page inspector.
 int freePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -370,8 +376,16 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
     std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf");
-  // 80 mm is 226.8 points.
+  // 80 mm is 226.8 points. The receipt is its own document on one stretch of
+  // the roll, not the window's page laid out on it.
   EXPECT_NEAR(std::stod(box[1].str()), 226.8, 1.0);
+  while (pdf.find("%%EOF") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+    pdf = readText(dir / "output.pdf");
+  }
+  EXPECT_EQ(pagesIn(pdf), 1);
+  // The window's screens draw their symbols in Font Awesome; a receipt has none.
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
   EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
 
   Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
@@ -385,6 +399,7 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
   EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM invoice_items"), 1);
   EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM stock_transactions"), stockRowsBefore + 1);
 }
+
 
 // ---- printing the rental agreement in the real window ------------------------
 
@@ -468,6 +483,103 @@ TEST(Window, TheRentalAgreementPrintsOnA4) {
   // A4 is 595.3 × 841.9 points.
   EXPECT_NEAR(std::stod(box[1].str()), 595.3, 1.0);
   EXPECT_NEAR(std::stod(box[2].str()), 841.9, 1.0);
+  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
+
+  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+}
+
+// ---- printing labels in the real window ------------------------------------
+
+std::string queueAndPrintLabels(const std::string& sizeLabel, int copies) {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  const add = await waitFor(() => document.querySelector('[data-testid="label-product"] button'), 'a SKU button');
+  const size = await waitFor(() => document.querySelector('select[aria-label="Sticker size"]'), 'the size choice');
+  const choose = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
+  const option = [...size.options].find((o) => o.textContent === ')js" + sizeLabel + R"js(');
+  choose.call(size, option.value);
+  size.dispatchEvent(new Event('change', { bubbles: true }));
+  for (let i = 0; i < )js" + std::to_string(copies) + R"js(; i++) add.click();
+  await waitFor(() => document.querySelectorAll('[data-testid="queue-entry"]').length === 1, 'the queued SKU');
+  const print = await waitFor(() => button('EXECUTE PRINT JOB'), 'EXECUTE PRINT JOB');
+  // Clicked once this answer is on its way: the dialog holds the page.
+  setTimeout(() => print.click(), 300);
+  return 'printing';
+})())js";
+}
+
+// The label station prints one sticker a page: in WebKitGTK, through GTK's
+// print dialog to a file, every page is exactly the chosen sticker size.
+TEST(Window, LabelStickersPrintOnePageEachAtTheStickerSize) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  if (!fs::exists(program) || !fs::exists(windowProbe) || !fs::exists(dialogProbe)) {
+    GTEST_SKIP() << "the program or the probes are not built";
+  }
+  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  tradevane::test::TempDir dir;
+  const fs::path data = dir / "data";
+  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
+              "--customers", "0", "--invoices", "0", "--restocks", "0"},
+             {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  std::string branch;
+  {
+    tradevane::db::Database database(data / "pos.db");
+    branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+  }
+  ASSERT_FALSE(branch.empty());
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
+  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
+  const int inspector = freePort();
+  ASSERT_GT(inspector, 0);
+  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
+             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
+            dir / "app.out", dir / "app.err", -1, dir.path());
+
+  const char* openStation =
+      "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/label' ? 'there' : "
+      "(location.assign('/label'), 'going')";
+  std::string where;
+  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, openStation)) == "\"loading\""; ++i) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(where, "\"loading\"");
+  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  ASSERT_EQ(pageEval(dir.path(), inspector, queueAndPrintLabels("38mm x 25mm", 3)), "\"printing\"")
+      << readText(dir / "app.err");
+
+  // The dialog's only printer is "Print to File"; print through it.
+  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
+              dir / "print.out", dir / "print.err");
+  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err");
+  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
+
+  // Three copies: three pages, each 38 x 25 mm (107.7 x 70.9 points).
+  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::string pdf;
+  while ((pdf = readText(dir / "output.pdf"), pagesIn(pdf) < 3 || pdf.find("%%EOF") == std::string::npos) &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(pagesIn(pdf), 3) << "pages in " << (dir / "output.pdf");
+  int boxes = 0;
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it, ++boxes) {
+    EXPECT_NEAR(std::stod((*it)[1].str()), 38 * 72 / 25.4, 0.5);
+    EXPECT_NEAR(std::stod((*it)[2].str()), 25 * 72 / 25.4, 0.5);
+  }
+  EXPECT_GE(boxes, 1);
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the labels";
   EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
 
   Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");

@@ -26,6 +26,8 @@ import UserManagement from '../org/parties/UserManagement';
 import Roles from '../org/roles/Roles';
 import Permissions from '../org/roles/Permissions';
 import UserAccessLog from '../org/access/UserAccessLog';
+import LabelMaster from '../inventory/labels/LabelMaster';
+import InventoryMaster from '../inventory/master/InventoryMaster';
 import AccountsPage from '../org/accounts/AccountsPage';
 import UserSearchPage from '../org/search/UserSearchPage';
 import ERPDashboardPro from '../shell/dashboard/ERPDashboardPro';
@@ -33,6 +35,9 @@ import RentalAssetsManagement from '../rentals/RentalAssetsManagement';
 import RentalDeal from '../rentals/RentalDeal';
 import RentalReports from '../rentals/RentalReports';
 import HeadOfficePage from '../sync/HeadOfficePage';
+import ProductMaster from '../inventory/catalog/ProductMaster';
+import BarcodeManager from '../inventory/labels/BarcodeManager';
+import { ProductAttribute, ProductBarcodePage, ProductVariant } from '../inventory/pages/ProductPages';
 
 // The route table: the first matching path wins. Screens not built yet show
 // the not-found text in their place, still behind the login where they will be.
@@ -152,10 +157,58 @@ export function AppRoutes() {
           }
         />
         <Route
+          path="/stock-list"
+          element={
+            <ProtectedRoute>
+              <InventoryMaster />
+            </ProtectedRoute>
+          }
+        />
+        <Route
           path="/purchase-order-create"
           element={
             <ProtectedRoute>
               <PurchaseOrderCreate />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/label"
+          element={
+            <ProtectedRoute>
+              <LabelMaster />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-master"
+          element={
+            <ProtectedRoute>
+              <ProductMaster barcodes={<BarcodeManager />} />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-variant"
+          element={
+            <ProtectedRoute>
+              <ProductVariant />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-barcode"
+          element={
+            <ProtectedRoute>
+              <ProductBarcodePage />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/product-attribute"
+          element={
+            <ProtectedRoute>
+              <ProductAttribute />
             </ProtectedRoute>
           }
         />

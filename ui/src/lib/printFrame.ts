@@ -1,63 +1,104 @@
-// Printing a document of its own through an off-screen frame: written,
-// printed once its style sheet has loaded, removed afterwards. The pages run
-// under a Content-Security-Policy without 'unsafe-inline' and a written frame
-// inherits it, so a document carries no script, no <style> element and no
-// style attribute: its look comes from a style sheet of our own origin.
+// Printed documents (receipts, labels, A4 reports, agreements) go through one
+// path: the document is written into an off-screen frame, the desktop window
+// is told which paper it needs, and the frame is printed through the system's
+// print dialog, then removed.
+//
+// The pages run under a Content-Security-Policy without 'unsafe-inline', and
+// a frame written from here inherits it, so a printed document carries no
+// script, no <style> element and no style attribute: its look comes from a
+// stylesheet of our own origin, and a page size known only now is added to
+// that stylesheet through the CSS object model once it has loaded.
 
-// The paper the desktop window's print dialog opens on: the 80 mm receipt
-// roll, A4 portrait (the rental agreement), or (for reports) the printer's
-// usual paper, their size coming from the document's @page rule.
+// The paper a document needs: the 80 mm receipt roll, A4 portrait (the rental
+// agreement), a page of a given size (a label), or the printer's usual paper
+// (reports, their size coming from the document's @page rule). The desktop
+// window sets it in its print dialog; browsers have no such channel and
+// follow the document's @page rule.
+export type Paper =
+  | { kind: 'receipt-80mm' }
+  | { kind: 'a4-portrait' }
+  | { kind: 'usual' }
+  | { kind: 'page'; widthMm: number; heightMm: number };
+
 export type PrintPaper = 'receipt-80mm' | 'a4-portrait' | 'usual';
+
+// Paper sizes the window accepts, in millimetres.
+export const PAPER_MIN_MM = 5;
+export const PAPER_MAX_MM = 1000;
+
+const mm = (value: number): string => String(Math.round(value * 100) / 100);
+
+// The message the window reads: "receipt-80mm", "a4-portrait",
+// "page:<width>x<height>mm" with up to two decimals, or nothing for the
+// printer's usual paper.
+export function paperMessage(paper: Paper): string {
+  if (paper.kind === 'page') return `page:${mm(paper.widthMm)}x${mm(paper.heightMm)}mm`;
+  return paper.kind === 'usual' ? '' : paper.kind;
+}
+
+// Whether the window will set this page size (otherwise it keeps the
+// printer's own paper).
+export function paperFits(widthMm: number, heightMm: number): boolean {
+  const fits = (value: number) => Number.isFinite(value) && value >= PAPER_MIN_MM && value <= PAPER_MAX_MM;
+  return fits(widthMm) && fits(heightMm);
+}
 
 interface WebKitBridge {
   webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
 }
 
-// Tells the desktop window which paper the next print wants; browsers have no
-// such channel and rely on the style sheet's @page rule.
-function askForPaper(paper: PrintPaper): void {
+function askForPaper(paper: Paper): void {
   try {
-    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage(paper === 'usual' ? '' : paper);
+    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage(paperMessage(paper));
   } catch (error) {
     console.error('Print paper hint failed:', error);
   }
 }
 
-export interface PrintOptions {
-  paper: PrintPaper;
-  // The frame's size while laid out off-screen (CSS lengths).
-  width: string;
-  height: string;
-  // Where a failure is logged.
-  logPrefix: string;
+export interface FramePrint {
+  html: string;
+  paper: Paper;
+  // The frame's size while it lays the document out (CSS lengths); a frame
+  // with no size or display:none prints blank.
+  frameWidth: string;
+  frameHeight: string;
+  // Wait between the document's load and the print call.
+  printDelayMs: number;
+  // The page size to add to the document's first stylesheet, in millimetres.
+  pageSizeMm?: { width: number; height: number };
 }
 
 const PRINT_DELAY_MS = 200;
 const REMOVE_DELAY_MS = 500;
 const LOAD_LIMIT_MS = 5000;
 
+// The @page rule of a page size with no margin.
+export function pageRule(widthMm: number, heightMm: number): string {
+  return `@page { size: ${mm(widthMm)}mm ${mm(heightMm)}mm; margin: 0; }`;
+}
+
 const nextFrame = (view: Window) => new Promise<void>((resolve) => view.requestAnimationFrame(() => resolve()));
 
-// Prints the document 200 ms after it has loaded and drawn (its style sheet
-// and fonts in) and removes the frame 500 ms
-// after the print call returns. A failure is logged. Focus goes back to where
-// it was when printing focused the frame (the counter's product search after
-// a sale, so the scanner's next keys land there).
-export async function printInFrame(html: string, options: PrintOptions): Promise<void> {
+// Writes the document into an off-screen frame, prints it once it has loaded
+// and drawn (its stylesheet and fonts in) and the delay has passed, and
+// removes the frame 500 ms after the print call returns. Throws what went
+// wrong; callers decide whether to log or show it.
+export async function printDocument(job: FramePrint): Promise<void> {
   let frame: HTMLIFrameElement | null = null;
+  // Printing focuses the frame; whatever had the focus (the counter's product
+  // search, for the scanner's next keys) gets it back afterwards.
   let before: HTMLElement | null = null;
   try {
     const created = document.createElement('iframe');
     frame = created;
     created.setAttribute('aria-hidden', 'true');
     created.tabIndex = -1;
-    // Off-screen but laid out: a frame with no size or display:none prints blank.
     Object.assign(created.style, {
       position: 'fixed',
       left: '-10000px',
       top: '0',
-      width: options.width,
-      height: options.height,
+      width: job.frameWidth,
+      height: job.frameHeight,
       border: '0',
     });
     document.body.appendChild(created);
@@ -65,9 +106,9 @@ export async function printInFrame(html: string, options: PrintOptions): Promise
     const view = created.contentWindow;
     if (!doc || !view) throw new Error('the print frame has no document');
     doc.open();
-    doc.write(html);
+    doc.write(job.html);
     doc.close();
-    // The written document has loaded once its style sheet has; listening only
+    // The written document has loaded once its stylesheet has; listening only
     // now skips the frame's first, empty load. A load that never comes does
     // not keep the frame forever.
     if (doc.readyState !== 'complete') {
@@ -83,20 +124,62 @@ export async function printInFrame(html: string, options: PrintOptions): Promise
         );
       });
     }
+    // The frame may report itself complete before its stylesheet is in
+    // (Chromium does for a written document): wait for the stylesheet too.
+    const link = doc.querySelector<HTMLLinkElement>('link[rel="stylesheet"]');
+    if (link && !link.sheet) {
+      await new Promise<void>((resolve) => {
+        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
+        const done = () => {
+          clearTimeout(timer);
+          resolve();
+        };
+        link.addEventListener('load', done, { once: true });
+        link.addEventListener('error', done, { once: true });
+      });
+    }
+    if (job.pageSizeMm) {
+      const sheet = doc.styleSheets[0];
+      if (!sheet) throw new Error('the printed document has no stylesheet');
+      sheet.insertRule(pageRule(job.pageSizeMm.width, job.pageSizeMm.height), sheet.cssRules.length);
+    }
     await doc.fonts?.ready;
     await nextFrame(view);
-    await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
-    askForPaper(options.paper);
+    await new Promise((resolve) => setTimeout(resolve, job.printDelayMs));
+    askForPaper(job.paper);
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     view.focus();
     view.print();
     await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
-  } catch (error) {
-    console.error(options.logPrefix, error);
   } finally {
     const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
     frame?.remove();
     if (hadFocus && before?.isConnected) before.focus();
+  }
+}
+
+export interface PrintOptions {
+  paper: PrintPaper;
+  // The frame's size while laid out off-screen (CSS lengths).
+  width: string;
+  height: string;
+  // Where a failure is logged.
+  logPrefix: string;
+}
+
+// A document whose failure to print is only logged: whatever it belongs to
+// (a sale, a deal, a report) is stored either way.
+export async function printInFrame(html: string, options: PrintOptions): Promise<void> {
+  try {
+    await printDocument({
+      html,
+      paper: { kind: options.paper },
+      frameWidth: options.width,
+      frameHeight: options.height,
+      printDelayMs: PRINT_DELAY_MS,
+    });
+  } catch (error) {
+    console.error(options.logPrefix, error);
   }
 }
 

@@ -63,7 +63,7 @@ export function Modal({
             </button>
           )}
         </div>
-        {children}
+        <div className="tv-kit-modal-body">{children}</div>
         {footer !== undefined && <div className="tv-kit-modal-foot">{footer}</div>}
       </div>
     </div>

@@ -15,8 +15,7 @@ export function MoneyCell({ value, prefix = 'Rs ', grouped = true, right, signed
   const tone = signed ? ((value ?? 0) < 0 ? 'is-bad' : 'is-good') : undefined;
   return (
     <td className={classes('tv-kit-money', right && 'is-right', tone, className)} {...rest}>
-      {prefix}
-      {formatMoney(value, grouped)}
+      {`${prefix}${formatMoney(value, grouped)}`}
     </td>
   );
 }

@@ -21,8 +21,9 @@ export interface VirtualTableProps<T> {
   empty?: ReactNode; // shown in one wide cell when there is no row
   head?: boolean; // the row of column heads (default true)
   rowClassName?: (row: T, index: number) => string | undefined;
-  // Called once per length of `rows` when the rows in view come within
-  // `endMargin` rows of the end: the place to ask the core for the next page.
+  // Called when the rows in view come within `endMargin` rows of the end (again
+  // after each change of the rows): the place to ask the core for the next
+  // page. The owner ignores calls while a page is on its way or all are in.
   onEndReached?: () => void;
   endMargin?: number;
   className?: string;
@@ -64,13 +65,8 @@ export function VirtualTable<T>({
   const after = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
 
   const lastShown = items.length > 0 ? items[items.length - 1].index : -1;
-  const askedAt = useRef(-1);
   useEffect(() => {
-    if (!onEndReached || rows.length === 0 || askedAt.current === rows.length) return;
-    if (lastShown >= rows.length - 1 - endMargin) {
-      askedAt.current = rows.length;
-      onEndReached();
-    }
+    if (onEndReached && rows.length > 0 && lastShown >= rows.length - 1 - endMargin) onEndReached();
   }, [lastShown, rows.length, endMargin, onEndReached]);
 
   return (

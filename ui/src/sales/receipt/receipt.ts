@@ -1,6 +1,6 @@
-import JsBarcode from 'jsbarcode';
 import type { InvoiceFigures } from '../../lib/commands';
 import { escapeHtml, printInFrame } from '../../lib/printFrame';
+import { barRuns, code128Modules } from '../../lib/symbols';
 import { loadAppInfo } from '../../shell/appInfo';
 import { formatMoney, roundCent } from '../../lib/money';
 import receiptStylesheet from './receipt.css?url';
@@ -70,36 +70,20 @@ const firstFilled = (...texts: (string | null | undefined)[]): string => {
   return '';
 };
 
-// Code 128 modules per barcode: JsBarcode encodes ("1" a bar module, "0" a
-// space module); the shapes are drawn here so the SVG holds only geometry and
-// presentation attributes.
+// Code 128 modules per barcode, drawn as plain SVG shapes so the document
+// holds only geometry and presentation attributes.
 const MODULE_WIDTH = 1.5;
 const BAR_HEIGHT = 30;
 
 export function barcodeSvg(value: string): string {
-  const target: { encodings?: { data: string }[] } = {};
-  try {
-    JsBarcode(target, value, { format: 'CODE128', displayValue: false, margin: 0, width: MODULE_WIDTH, height: BAR_HEIGHT });
-  } catch (error) {
-    console.error('Barcode generation error:', error);
-    return '';
-  }
-  const modules = (target.encodings ?? []).map((encoding) => encoding.data).join('');
-  if (!/^[01]+$/.test(modules)) {
+  const modules = code128Modules(value);
+  if (modules === null) {
     console.error('Barcode generation error:', `no bars for ${JSON.stringify(value)}`);
     return '';
   }
-  const bars: string[] = [];
-  for (let i = 0; i < modules.length; ) {
-    if (modules[i] !== '1') {
-      i++;
-      continue;
-    }
-    let end = i;
-    while (end < modules.length && modules[end] === '1') end++;
-    bars.push(`<rect x="${i * MODULE_WIDTH}" y="0" width="${(end - i) * MODULE_WIDTH}" height="${BAR_HEIGHT}"/>`);
-    i = end;
-  }
+  const bars = barRuns(modules).map(
+    ([at, run]) => `<rect x="${at * MODULE_WIDTH}" y="0" width="${run * MODULE_WIDTH}" height="${BAR_HEIGHT}"/>`,
+  );
   const width = modules.length * MODULE_WIDTH;
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" class="r-barcode-svg" width="${width}" height="${BAR_HEIGHT}" ` +

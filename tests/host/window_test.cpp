@@ -311,7 +311,7 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
 
   // A small shop, and a cashier who logged in on an earlier run.
   Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "8",
-              "--customers", "0", "--invoices", "0", "--restocks", "0"},
+              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
              {}, dir / "demo.out", dir / "demo.err");
   ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
   std::string code;
@@ -433,7 +433,8 @@ TEST(Window, TheRentalAgreementPrintsOnA4) {
 
   // A small fleet with a few deals, and a user who logged in on an earlier run.
   Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
-              "--customers", "5", "--invoices", "0", "--restocks", "0", "--assets", "3", "--deals", "6"},
+              "--customers", "5", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "3",
+              "--deals", "6"},
              {}, dir / "demo.out", dir / "demo.err");
   ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
   std::string branch;
@@ -522,7 +523,7 @@ TEST(Window, LabelStickersPrintOnePageEachAtTheStickerSize) {
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
   Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
-              "--customers", "0", "--invoices", "0", "--restocks", "0"},
+              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
              {}, dir / "demo.out", dir / "demo.err");
   ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
   std::string branch;

@@ -397,7 +397,7 @@ TEST_F(InventoryCommandsTest, DesignerCommandsRefuseBadInputWithItsText) {
   }
   // Removing a SKU with history through the inventory master: not deleted,
   // and the screen is told.
-  stock().procure({skuId("CUP-1"), 1, 1, kMain, std::nullopt, "", "", ""});
+  stock().procure({skuId("CUP-1"), 1, 1, kMain, std::nullopt, "", {}, ""});
   const Json refused = call("catalog.saveProduct", {{"view", "inventory"},
                                                     {"form", {{"name", "Cup"}}},
                                                     {"editId", product},

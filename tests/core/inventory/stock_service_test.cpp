@@ -50,7 +50,7 @@ class StockServiceTest : public InventoryTest {
 
   ProcureLine receipt(Id sku, double qty, double cost = 10, Id branch = kMain, std::string serials = "",
                       std::string expiry = "") {
-    return {sku, qty, cost, branch, kVendor, "BILL-7", std::move(serials), std::move(expiry)};
+    return {sku, qty, cost, branch, kVendor, "BILL-7", splitSerials(serials), std::move(expiry)};
   }
 
   Id phone = 0, phone2 = 0, cable = 0;
@@ -142,7 +142,7 @@ TEST_F(StockServiceTest, AdjustSignsByKind) {
                                          {5, "adjustment_in", 5},
                                          {-5, "adjustment_in", 5},
                                          {0, "adjustment_in", 0}}) {
-    const Id row = stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"});
+    const Id row = stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"}).id;
     auto st = db().prepare(
         "SELECT type, quantity, branch_id, reference, user_id, is_synced FROM stock_transactions "
         "WHERE id = ?1");
@@ -184,7 +184,7 @@ TEST_F(StockServiceTest, AdjustRefusesUnknownKindsAndHugeCounts) {
 // one leaves none.
 TEST_F(StockServiceTest, EachMovementWritesOneAccessLogRow) {
   const Id in = stock().procure(receipt(phone, 10));
-  const Id adjusted = stock().adjust({phone, 3, "adjustment_out", kMain, "damage"});
+  const Id adjusted = stock().adjust({phone, 3, "adjustment_out", kMain, "damage"}).id;
   const Id arrived = stock().transfer({phone, 4, kMain, kNorth, "", {}}).arrivingId;
   EXPECT_THROW(stock().transfer({phone, 400, kMain, kNorth, "", {}}), InvalidInput);
   auto rows = db().prepare(
@@ -265,10 +265,10 @@ TEST_F(StockServiceTest, StockListCoversEverySku) {
 
 TEST_F(StockServiceTest, SupplierAndDateFilters) {
   const Id early = stock().procure(receipt(phone, 5, 20));
-  const Id onFrom = stock().procure({phone, 7, 5, kMain, kOtherVendor, "B2", "", ""});
+  const Id onFrom = stock().procure({phone, 7, 5, kMain, kOtherVendor, "B2", {}, ""});
   const Id onTo = stock().procure(receipt(phone, 11, 5));
   const Id late = stock().procure(receipt(phone, 13, 5));
-  const Id noTime = stock().adjust({phone, 17, "adjustment_in", kMain, "x"});
+  const Id noTime = stock().adjust({phone, 17, "adjustment_in", kMain, "x"}).id;
   db().execute("UPDATE stock_transactions SET created_at = '2026-01-31 23:59:59' WHERE id = ?1", {early});
   db().execute("UPDATE stock_transactions SET created_at = '2026-02-01 00:00:00' WHERE id = ?1", {onFrom});
   db().execute("UPDATE stock_transactions SET created_at = '2026-02-28 23:59:59' WHERE id = ?1", {onTo});

@@ -14,6 +14,7 @@ namespace tradevane::inventory {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
 
 class StockServiceTest : public InventoryTest {
  protected:
@@ -304,7 +305,7 @@ TEST_F(StockServiceTest, TransferMovesQuantityAndSerials) {
   stock().procure(receipt(phone, 6, 10, kMain, "S1,S2,S3"));
   const TransferResult r = stock().transfer({phone, -4, kMain, kNorth, "Rebalance", {"S1", "S3"}});
 
-  EXPECT_EQ(r.reference, "Rebalance");
+  EXPECT_THAT(r.reference, MatchesRegex("TRF-[0-9]+ Rebalance"));
   EXPECT_EQ(stock().onHand(phone, kMain), 2);
   EXPECT_EQ(stock().onHand(phone, kNorth), 4);
   auto st = db().prepare(
@@ -314,12 +315,12 @@ TEST_F(StockServiceTest, TransferMovesQuantityAndSerials) {
   EXPECT_EQ(st.getInt(0), r.leavingId);
   EXPECT_EQ(st.getInt(1), kMain);
   EXPECT_EQ(st.getDouble(2), -4);
-  EXPECT_EQ(st.getText(4), "Rebalance");
+  EXPECT_EQ(st.getText(4), r.reference);
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.getInt(0), r.arrivingId);
   EXPECT_EQ(st.getInt(1), kNorth);
   EXPECT_EQ(st.getDouble(2), 4);
-  EXPECT_EQ(st.getText(4), "Rebalance");
+  EXPECT_EQ(st.getText(4), r.reference);
   EXPECT_EQ(st.getInt(5), 1);
   EXPECT_EQ(st.getInt(6), 0);
   EXPECT_FALSE(st.step());
@@ -335,6 +336,20 @@ TEST_F(StockServiceTest, TransferWithoutMemoGetsATrfReference) {
   EXPECT_EQ(r.reference.rfind("TRF-", 0), 0u);
   EXPECT_GT(r.reference.size(), 10u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions WHERE reference = ?1", {r.reference}), 2);
+}
+
+// One memo on two transfers: two documents, each with its own two rows.
+TEST_F(StockServiceTest, TransfersWithOneMemoKeepTheirOwnReferences) {
+  stock().procure(receipt(cable, 6));
+  const TransferResult first = stock().transfer({cable, 1, kMain, kSouth, "Rebalance", {}});
+  const TransferResult second = stock().transfer({cable, 2, kMain, kSouth, "Rebalance", {}});
+  EXPECT_NE(first.reference, second.reference);
+  for (const auto& r : {first, second}) {
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions WHERE reference = ?1", {r.reference}), 2) << r.reference;
+  }
+  EXPECT_EQ(second.stock.size(), 2u);
+  EXPECT_EQ(second.stock[0].on_hand, 3);  // the source afterwards
+  EXPECT_EQ(second.stock[1].on_hand, 3);  // the destination afterwards
 }
 
 TEST_F(StockServiceTest, RefusedTransfersWriteNothing) {
@@ -360,9 +375,9 @@ TEST_F(StockServiceTest, RefusedTransfersWriteNothing) {
       {"quantity not a number", {phone, std::nan(""), kMain, kNorth, "T", {}}, "Quantity must be a number."},
       {"nothing to move", {phone, 0, kMain, kNorth, "T", {}}, "Quantity must be greater than 0."},
       {"more than the source holds", {phone, 7, kMain, kNorth, "T", {}},
-       "Not enough stock at the source branch: 6 on hand."},
+       "Insufficient stock. Available: 6"},
       {"more than the source holds, given negative", {phone, -6.5, kMain, kNorth, "T", {}},
-       "Not enough stock at the source branch: 6 on hand."},
+       "Insufficient stock. Available: 6"},
   };
   for (const auto& c : cases) {
     try {

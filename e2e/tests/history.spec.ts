@@ -149,5 +149,5 @@ test('running services: consumption is held to the sold quantity, shipping empti
 
   await page.goto(`${app.origin}/invoices`);
   await expect(row(page, order.invoiceNumber).locator('.tv-hist-badge')).toHaveText('SHIPPED');
-  await expect(row(page, order.invoiceNumber).locator('.tv-hist-badge')).toHaveClass(/tv-hist-tone-danger/);
+  await expect(row(page, order.invoiceNumber).locator('.tv-hist-badge')).toHaveClass(/is-danger/);
 });

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { DbRows } from '../lib/commands';
+import { Badge, Button, Toolbar } from '../lib/kit';
 import ToastAlert from '../lib/ToastAlert';
 import { dumpTables, listTables, tableRows } from './api';
 import { cellText, chooseTable, columnKeys, fieldList } from './dbView';
@@ -82,22 +83,22 @@ export default function DatabaseAdmin() {
   return (
     <div className="tv-db-page">
       <ToastAlert type={toast.type} message={toast.message} duration={3000} />
-      <header className="tv-db-header">
-        <div>
+      <Toolbar
+        align="top"
+        end={
+          <>
+            <Button onClick={() => void logRaw()}>📜 LOG RAW TO CONSOLE</Button>
+            <Button onClick={() => void loadSchema()}>🔄 REFRESH SCHEMA</Button>
+          </>
+        }
+      >
+        <header>
           <h3 className="tv-db-title">
             <span className="tv-db-cyan">SYSTEM_</span>DATABASE_EXPLORER
           </h3>
           <div className="tv-db-sub">Direct SQLite access for pos.db</div>
-        </div>
-        <div className="tv-db-buttons">
-          <button type="button" className="tv-db-btn" onClick={() => void logRaw()}>
-            📜 LOG RAW TO CONSOLE
-          </button>
-          <button type="button" className="tv-db-btn" onClick={() => void loadSchema()}>
-            🔄 REFRESH SCHEMA
-          </button>
-        </div>
-      </header>
+        </header>
+      </Toolbar>
 
       {error && (
         <div className="tv-db-error" role="alert">
@@ -131,7 +132,9 @@ export default function DatabaseAdmin() {
               <div className="tv-db-view-head">
                 <h5 className="tv-db-view-name">{chosen.toUpperCase()}</h5>
                 <span data-testid="row-count">Total Rows: {rows.length}</span>
-                <span className="tv-db-limit">LIMIT 200</span>
+                <Badge tone="info" outline className="tv-db-limit">
+                  LIMIT 200
+                </Badge>
                 {cutBySize && (
                   <span className="tv-db-cut" data-testid="rows-cut">
                     The next rows are too large to show in one answer.

@@ -21,6 +21,11 @@ describe('formatMoney', () => {
     expect(formatMoney(value)).toBe(text);
   });
 
+  it('leaves the thousands unseparated when asked', () => {
+    expect(formatMoney(1234567.891, false)).toBe('1234567.89');
+    expect(formatMoney(-1234.5, false)).toBe('-1234.50');
+  });
+
   it('writes nothing given as 0.00', () => {
     expect(formatMoney(null)).toBe('0.00');
     expect(formatMoney(undefined)).toBe('0.00');

@@ -58,14 +58,16 @@ export function roundCent(value: number): number {
   return Number(cents) / 100;
 }
 
-// "1,234,567.50": two decimals, thousands separated by commas, the cent
-// rounded as the core rounds it; never "-0.00". Every sales screen and the
-// receipt write amounts this way.
-export function formatMoney(value: number | null | undefined): string {
+// "1,234,567.50": two decimals, thousands separated by commas (unless
+// `grouped` is false), the cent rounded as the core rounds it; never "-0.00".
+// Every screen and the receipt write amounts this way; the currency prefix
+// ("Rs", "Rs." or "Rs ") is the caller's.
+export function formatMoney(value: number | null | undefined, grouped = true): string {
   const n = typeof value === 'number' && Number.isFinite(value) ? value : 0;
   const cents = centsOf(n) ?? BigInt(Math.round(n)) * 100n;
   const negative = cents < 0n;
   const digits = (negative ? -cents : cents).toString().padStart(3, '0');
-  const whole = digits.slice(0, -2).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  const integer = digits.slice(0, -2);
+  const whole = grouped ? integer.replace(/\B(?=(\d{3})+(?!\d))/g, ',') : integer;
   return `${negative ? '-' : ''}${whole}.${digits.slice(-2)}`;
 }

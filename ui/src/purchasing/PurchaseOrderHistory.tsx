@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { PurchaseOrderDetail, PurchaseOrderRow } from '../lib/commands';
 import { askConfirm, showMessage } from '../lib/dialogs';
-import Pager from '../sales/history/Pager';
+import { Pager } from '../lib/kit';
 import '../sales/history/history.css';
 import { listPurchaseOrders, openPurchaseOrder, PAGE_SIZE, receivePurchaseOrder } from './api';
 import { money } from './basket';
@@ -77,7 +77,6 @@ export default function PurchaseOrderHistory() {
     }
   };
 
-  const pages = Math.max(1, Math.ceil(total / PAGE_SIZE));
 
   return (
     <div className="tv-po-page">
@@ -149,7 +148,7 @@ export default function PurchaseOrderHistory() {
           )}
         </tbody>
       </table>
-      <Pager page={page} pages={pages} total={total} onPage={setPage} />
+      <Pager page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
 
       {viewed && (
         <div className="tv-po-backdrop">

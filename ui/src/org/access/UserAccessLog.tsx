@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { AuditEntry, Page } from '../../lib/commands';
+import { Badge, Button, Pager, Table, Toolbar } from '../../lib/kit';
 import { listAuditLog } from '../api';
-import { pageLabel } from '../parties/partyRules';
 import './UserAccessLog.css';
 
 const PAGE_SIZE = 50;
@@ -56,27 +56,29 @@ export default function UserAccessLog() {
 
   return (
     <div className="tv-access-page">
-      <div className="tv-access-header">
+      <Toolbar
+        align="bottom"
+        end={
+          <>
+            <input
+              type="search"
+              className="tv-kit-input tv-access-search"
+              placeholder="Search logs..."
+              aria-label="Search logs"
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+            <Button onClick={() => setSearch('')}>Reset</Button>
+          </>
+        }
+      >
         <div>
           <h2 className="tv-access-title">System Access Audit</h2>
           <div className="tv-access-subtitle">Monitoring real-time user activity</div>
         </div>
-        <div className="tv-access-tools">
-          <input
-            type="search"
-            className="tv-access-search"
-            placeholder="Search logs..."
-            aria-label="Search logs"
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-          />
-          <button type="button" className="tv-access-button" onClick={() => setSearch('')}>
-            Reset
-          </button>
-        </div>
-      </div>
+      </Toolbar>
 
-      <table className="tv-access-table">
+      <Table className="tv-access-table">
         <thead>
           <tr>
             {['ID', 'USER', 'ROLE', 'ACTIVITY', 'IP ORIGIN', 'TIMESTAMP'].map((head) => (
@@ -87,7 +89,7 @@ export default function UserAccessLog() {
         <tbody>
           {message !== null ? (
             <tr>
-              <td colSpan={6} className={load.state === 'failed' ? 'tv-access-empty is-failed' : 'tv-access-empty'}>
+              <td colSpan={6} className={load.state === 'failed' ? 'tv-kit-empty tv-access-empty is-failed' : 'tv-kit-empty tv-access-empty'}>
                 {message}
               </td>
             </tr>
@@ -96,7 +98,13 @@ export default function UserAccessLog() {
               <tr key={entry.id}>
                 <td className="tv-access-muted">{entry.id}</td>
                 <td className="tv-access-user">{entry.user}</td>
-                <td>{entry.role && <span className="tv-access-role">{entry.role}</span>}</td>
+                <td>
+                  {entry.role && (
+                    <Badge tone="primary" shape="tag" outline className="tv-access-role">
+                      {entry.role}
+                    </Badge>
+                  )}
+                </td>
                 <td>{entry.action}</td>
                 <td>
                   <code className="tv-access-ip">{entry.ip}</code>
@@ -106,27 +114,19 @@ export default function UserAccessLog() {
             ))
           )}
         </tbody>
-      </table>
+      </Table>
 
-      <div className="tv-access-pager">
-        <span>{pageLabel(offset, rows.length, total)}</span>
-        <button
-          type="button"
-          className="tv-access-button"
-          disabled={offset === 0 || load.state === 'loading'}
-          onClick={() => setOffset(Math.max(0, offset - PAGE_SIZE))}
-        >
-          Newer
-        </button>
-        <button
-          type="button"
-          className="tv-access-button"
-          disabled={offset + rows.length >= total || load.state === 'loading'}
-          onClick={() => setOffset(offset + PAGE_SIZE)}
-        >
-          Older
-        </button>
-      </div>
+      <Pager
+        text="rows"
+        page={Math.floor(offset / PAGE_SIZE)}
+        pageSize={PAGE_SIZE}
+        shown={rows.length}
+        total={total}
+        onPage={(page) => setOffset(page * PAGE_SIZE)}
+        prevLabel="Newer"
+        nextLabel="Older"
+        busy={load.state === 'loading'}
+      />
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from 'react';
+import { Button, Field } from '../../lib/kit';
 import { addQuickCustomer } from '../api';
 import PartyModal from './PartyModal';
 import type { InvoiceCustomer } from '../../lib/commands';
@@ -61,19 +62,15 @@ function QuickCustomerForm({ onHide, onUserAdded, onExistingChosen, defaultName,
   };
 
   const field = (key: keyof typeof emptyForm, label: string, type = 'text') => (
-    <div className={key === 'address' ? 'tv-party-wide' : undefined}>
-      <label htmlFor={`add-user-${key}`} className="tv-party-label">
-        {label}
-      </label>
+    <Field label={label} id={`add-user-${key}`} className={key === 'address' ? 'tv-party-wide' : undefined}>
       <input
-        id={`add-user-${key}`}
         type={type}
-        className="tv-party-input"
+        className="tv-kit-input"
         required={key === 'name'}
         value={form[key]}
         onChange={(e) => setForm({ ...form, [key]: e.target.value })}
       />
-    </div>
+    </Field>
   );
 
   return (
@@ -107,12 +104,12 @@ function QuickCustomerForm({ onHide, onUserAdded, onExistingChosen, defaultName,
           {field('address', 'Address')}
         </div>
         <div className="tv-party-buttons">
-          <button type="button" className="tv-party-button" onClick={onHide} disabled={saving}>
+          <Button onClick={onHide} disabled={saving}>
             Cancel
-          </button>
-          <button type="submit" className="tv-party-button is-accent" disabled={saving}>
+          </Button>
+          <Button type="submit" tone="primary" disabled={saving}>
             {saving ? 'Saving...' : 'Save Customer'}
-          </button>
+          </Button>
         </div>
       </form>
     </PartyModal>

@@ -1,7 +1,9 @@
 import type { ReactNode } from 'react';
+import { Modal } from '../../lib/kit';
 import './PartyModal.css';
 
-// The frame of the party screens' dialogs. Clicking beside it does nothing:
+// The frame of the party screens' dialogs, which also open over the point of
+// sale: the party look travels with them. Clicking beside it does nothing:
 // a half-typed record is closed only by its own buttons.
 export default function PartyModal({
   title,
@@ -13,11 +15,8 @@ export default function PartyModal({
   children: ReactNode;
 }) {
   return (
-    <div className="tv-party-overlay">
-      <div role="dialog" aria-modal="true" aria-label={title} className={`tv-party-modal is-${size}`}>
-        <h5 className="tv-party-modal-title">{title}</h5>
-        {children}
-      </div>
-    </div>
+    <Modal title={title} size={size} placement="top" className="tv-party-kit">
+      {children}
+    </Modal>
   );
 }

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import type { PartyType } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Button, Field } from '../../lib/kit';
 import { savePartyGroup } from '../api';
 import PartyModal from './PartyModal';
 import { PARTY_TYPES, partySaveError, type StoredGroup } from './partyRules';
@@ -41,13 +42,9 @@ function GroupEntry({ onHide, onRoleAdded, editRole }: RoleGroupModalProps) {
   return (
     <PartyModal title="Manage Group" size="md">
       <form onSubmit={(e) => void submit(e)}>
-        <div className="tv-party-field">
-          <label htmlFor="group-type" className="tv-party-label">
-            Category
-          </label>
+        <Field label="Category" id="group-type">
           <select
-            id="group-type"
-            className="tv-party-input"
+            className="tv-kit-input"
             value={type}
             onChange={(e) => setType(e.target.value as PartyType)}
           >
@@ -57,26 +54,16 @@ function GroupEntry({ onHide, onRoleAdded, editRole }: RoleGroupModalProps) {
               </option>
             ))}
           </select>
-        </div>
-        <div className="tv-party-field">
-          <label htmlFor="group-name" className="tv-party-label">
-            Group Name
-          </label>
-          <input
-            id="group-name"
-            type="text"
-            className="tv-party-input"
-            required
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        </div>
-        <button type="submit" className="tv-party-button is-accent is-full" disabled={saving}>
+        </Field>
+        <Field label="Group Name" id="group-name">
+          <input type="text" className="tv-kit-input" required value={name} onChange={(e) => setName(e.target.value)} />
+        </Field>
+        <Button type="submit" tone="primary" full disabled={saving}>
           Save Group
-        </button>
-        <button type="button" className="tv-party-button is-full tv-party-close" onClick={onHide} disabled={saving}>
+        </Button>
+        <Button full className="tv-party-close" onClick={onHide} disabled={saving}>
           Cancel
-        </button>
+        </Button>
       </form>
     </PartyModal>
   );

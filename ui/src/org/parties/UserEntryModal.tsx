@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import type { PartyRow, PartyType } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Button, Field } from '../../lib/kit';
 import { saveParty } from '../api';
 import PartyModal from './PartyModal';
 import {
@@ -81,7 +82,7 @@ function PartyEntry({ onHide, onUserAdded, editData, roles, branchId }: UserEntr
     <PartyModal title={editData ? 'Edit User' : 'Add New User'} size="xl">
       <form onSubmit={(e) => void submit(e)}>
         <fieldset className="tv-party-types">
-          <legend className="tv-party-label">ASSIGN TYPES (Required)</legend>
+          <legend className="tv-kit-label">ASSIGN TYPES (Required)</legend>
           {PARTY_TYPES.map((type) => (
             <label key={type} className="tv-party-type-choice">
               <input type="checkbox" checked={types.includes(type)} onChange={() => setTypes(toggleType(types, type))} />{' '}
@@ -90,13 +91,9 @@ function PartyEntry({ onHide, onUserAdded, editData, roles, branchId }: UserEntr
           ))}
         </fieldset>
         <div className="tv-party-grid">
-          <div>
-            <label htmlFor="party-team" className="tv-party-label">
-              PRIMARY GROUP
-            </label>
+          <Field label="PRIMARY GROUP" id="party-team">
             <select
-              id="party-team"
-              className="tv-party-input"
+              className="tv-kit-input"
               value={team === null ? '' : String(team)}
               onChange={(e) => setTeamId(e.target.value === '' ? null : Number(e.target.value))}
             >
@@ -107,45 +104,37 @@ function PartyEntry({ onHide, onUserAdded, editData, roles, branchId }: UserEntr
                 </option>
               ))}
             </select>
-          </div>
-          <div>
-            <label htmlFor="party-status" className="tv-party-label">
-              STATUS
-            </label>
+          </Field>
+          <Field label="STATUS" id="party-status">
             <select
-              id="party-status"
-              className="tv-party-input"
+              className="tv-kit-input"
               value={isActive ? '1' : '0'}
               onChange={(e) => setIsActive(e.target.value === '1')}
             >
               <option value="1">Active</option>
               <option value="0">Inactive</option>
             </select>
-          </div>
+          </Field>
           {textFields.map((field) => (
-            <div key={field.key}>
-              <label htmlFor={`party-${field.key}`} className="tv-party-label">
-                {field.label}
-              </label>
+            <Field key={field.key} label={field.label} id={`party-${field.key}`}>
               <input
-                id={`party-${field.key}`}
                 type="text"
-                className="tv-party-input"
+                className="tv-kit-input"
                 required={field.required}
                 value={form[field.key]}
                 onChange={(e) => setForm({ ...form, [field.key]: e.target.value })}
               />
-            </div>
+            </Field>
           ))}
         </div>
         <div className="tv-party-buttons">
-          <button type="button" className="tv-party-button" onClick={onHide} disabled={saving}>
+          <Button onClick={onHide} disabled={saving}>
             Cancel
-          </button>
-          <button type="submit" className="tv-party-button is-accent" disabled={saving}>
+          </Button>
+          <Button type="submit" tone="primary" disabled={saving}>
             {saving && <span className="spinner-border spinner-border-sm me-2" aria-hidden="true" />}
             {editData ? 'Update User Record' : 'Save User Record'}
-          </button>
+          </Button>
         </div>
       </form>
     </PartyModal>

@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Page, PartyRow } from '../../lib/commands';
 import { askConfirm, showMessage } from '../../lib/dialogs';
+import { Badge, Button, Pager, Table, Toolbar } from '../../lib/kit';
 import { deleteParty, deletePartyGroup, listParties, listPartyGroups } from '../api';
 import { useCompany } from '../CompanyProvider';
 import RoleGroupModal from './RoleGroupModal';
 import UserEntryModal from './UserEntryModal';
-import { pageLabel, typesOf, type StoredGroup } from './partyRules';
+import { typesOf, type StoredGroup } from './partyRules';
 import './UserManagement.css';
 
 const PAGE_SIZE = 50;
@@ -99,7 +100,7 @@ export default function UserManagement() {
   };
 
   return (
-    <div className="tv-parties-page">
+    <div className="tv-parties-page tv-party-kit">
       <div className="tv-parties-tabs" role="tablist">
         <button
           type="button"
@@ -123,21 +124,23 @@ export default function UserManagement() {
 
       {tab === 'directory' ? (
         <section>
-          <div className="tv-parties-toolbar">
+          <Toolbar
+            end={
+              <Button tone="primary" onClick={() => setPartyDialog({ row: null })}>
+                + New User
+              </Button>
+            }
+          >
             <input
               type="search"
-              className="tv-parties-search"
+              className="tv-kit-input tv-parties-search"
               placeholder="Search..."
               aria-label="Search parties"
               value={search}
               onChange={(e) => setSearch(e.target.value)}
             />
-            <button type="button" className="tv-parties-button is-accent" onClick={() => setPartyDialog({ row: null })}>
-              + New User
-            </button>
-          </div>
-          <div className="tv-parties-table-wrap">
-            <table className="tv-parties-table">
+          </Toolbar>
+          <Table className="tv-parties-table">
               <thead>
                 <tr>
                   {['NAME / TITLE', 'EMAIL', 'ASSIGNED ROLES', 'PHONES', 'ADDRESS', 'GROUP', 'STATUS', 'ACTIONS'].map(
@@ -157,9 +160,9 @@ export default function UserManagement() {
                     <td>{row.email ?? ''}</td>
                     <td>
                       {typesOf(row.all_roles).map((type) => (
-                        <span key={type} className="tv-parties-type">
+                        <Badge key={type} tone="info" shape="tag" className="tv-parties-type">
                           {type.toUpperCase()}
-                        </span>
+                        </Badge>
                       ))}
                     </td>
                     <td>
@@ -174,9 +177,9 @@ export default function UserManagement() {
                     </td>
                     <td>{row.group_name ?? 'General'}</td>
                     <td>
-                      <span className={row.is_active ? 'tv-parties-status is-active' : 'tv-parties-status'}>
+                      <Badge tone={row.is_active ? 'good' : 'muted'} shape="tag" className="tv-parties-status">
                         {row.is_active ? 'Active' : 'Inactive'}
-                      </span>
+                      </Badge>
                     </td>
                     <td>
                       <button type="button" className="tv-parties-link" onClick={() => setPartyDialog({ row })}>
@@ -189,19 +192,17 @@ export default function UserManagement() {
                   </tr>
                 ))}
               </tbody>
-            </table>
-          </div>
-          <Pager offset={offset} shown={page.rows.length} total={page.total} onOffset={setOffset} />
+          </Table>
+          <PartyPager offset={offset} shown={page.rows.length} total={page.total} onOffset={setOffset} />
         </section>
       ) : (
         <section>
-          <div className="tv-parties-toolbar">
-            <button type="button" className="tv-parties-button is-accent" onClick={() => setGroupDialog({ group: null })}>
+          <Toolbar>
+            <Button tone="primary" onClick={() => setGroupDialog({ group: null })}>
               + Create New Group
-            </button>
-          </div>
-          <div className="tv-parties-table-wrap">
-            <table className="tv-parties-table">
+            </Button>
+          </Toolbar>
+          <Table className="tv-parties-table">
               <thead>
                 <tr>
                   <th>GROUP NAME</th>
@@ -225,9 +226,8 @@ export default function UserManagement() {
                   </tr>
                 ))}
               </tbody>
-            </table>
-          </div>
-          <Pager offset={groupOffset} shown={groupPage.rows.length} total={groupPage.total} onOffset={setGroupOffset} />
+          </Table>
+          <PartyPager offset={groupOffset} shown={groupPage.rows.length} total={groupPage.total} onOffset={setGroupOffset} />
         </section>
       )}
 
@@ -249,8 +249,8 @@ export default function UserManagement() {
   );
 }
 
-// Previous / Next over pages of PAGE_SIZE rows, with the rows shown.
-function Pager({
+// The directory keeps an offset; the pager counts pages of PAGE_SIZE rows.
+function PartyPager({
   offset,
   shown,
   total,
@@ -262,14 +262,13 @@ function Pager({
   onOffset: (offset: number) => void;
 }) {
   return (
-    <div className="tv-parties-pager">
-      <span>{pageLabel(offset, shown, total)}</span>
-      <button type="button" className="tv-parties-button" disabled={offset === 0} onClick={() => onOffset(Math.max(0, offset - PAGE_SIZE))}>
-        Previous
-      </button>
-      <button type="button" className="tv-parties-button" disabled={offset + shown >= total} onClick={() => onOffset(offset + PAGE_SIZE)}>
-        Next
-      </button>
-    </div>
+    <Pager
+      text="rows"
+      page={Math.floor(offset / PAGE_SIZE)}
+      pageSize={PAGE_SIZE}
+      shown={shown}
+      total={total}
+      onPage={(page) => onOffset(page * PAGE_SIZE)}
+    />
   );
 }

@@ -6,7 +6,6 @@ import {
   chosenGroup,
   customerSaveError,
   groupChoices,
-  pageLabel,
   partyFormOf,
   partyInput,
   partySaveError,
@@ -140,13 +139,5 @@ describe('quick customer record', () => {
       branch_id: 2,
     });
     expect(added).toMatchObject({ id: 12, name: 'Bilal', phone: '', address: 'Street 4', email: null, branch_id: 2 });
-  });
-});
-
-describe('page label', () => {
-  it('counts from one', () => {
-    expect(pageLabel(0, 50, 120)).toBe('Showing 1–50 of 120');
-    expect(pageLabel(100, 20, 120)).toBe('Showing 101–120 of 120');
-    expect(pageLabel(0, 0, 0)).toBe('No records');
   });
 });

@@ -139,9 +139,3 @@ export function partySaveError(error: unknown): string {
   if (error instanceof InvokeError && error.status === 400) return text;
   return `Database Error: ${text}`;
 }
-
-// "Showing 51–100 of 230"; nothing to show reads "No records".
-export function pageLabel(offset: number, shown: number, total: number): string {
-  if (shown === 0) return 'No records';
-  return `Showing ${offset + 1}–${offset + shown} of ${total}`;
-}

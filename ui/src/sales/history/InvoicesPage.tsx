@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import type { InvoiceRow, InvoiceSummary, SettleResult } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Badge, Button, MoneyCell, Pager, Table, Toolbar } from '../../lib/kit';
 import ToastAlert from '../../lib/ToastAlert';
 import { useInvoice } from '../InvoiceProvider';
 import { invoiceSummary, listInvoiceHistory, PAGE_SIZE } from '../historyApi';
@@ -13,13 +14,11 @@ import {
   initialSearch,
   NO_MATCH,
   openSettlement,
-  pageCount,
   rupees,
   STATUS_CHOICES,
   type HistoryFilterState,
   type Settlement,
 } from './historyModel';
-import Pager from './Pager';
 import SettlementDialog from './SettlementDialog';
 import './history.css';
 
@@ -120,7 +119,6 @@ export default function InvoicesPage() {
     else await showMessage('Invoice could not be opened in the point of sale.');
   };
 
-  const pages = pageCount(total, PAGE_SIZE);
   const state: HistoryFilterState = { search, status, from, to, routeId };
   const cards = [
     { label: 'Sale Amount', value: summary.saleAmount, tone: 'primary' },
@@ -132,14 +130,14 @@ export default function InvoicesPage() {
   return (
     <div className="tv-hist-page">
       <ToastAlert type={toast.type} message={toast.message} duration={3000} />
-      <div className="tv-hist-filterbar">
+      <Toolbar>
         <h4 className="tv-hist-title">Invoices</h4>
         <label className="tv-hist-date">
           <i className="fas fa-calendar-alt" aria-hidden="true" />
           <input
             type="date"
             aria-label="From date"
-            className="tv-hist-input"
+            className="tv-kit-input"
             value={from}
             onChange={(event) => narrow(setFrom)(event.target.value)}
           />
@@ -149,14 +147,14 @@ export default function InvoicesPage() {
           <input
             type="date"
             aria-label="To date"
-            className="tv-hist-input"
+            className="tv-kit-input"
             value={to}
             onChange={(event) => narrow(setTo)(event.target.value)}
           />
         </label>
         <select
           aria-label="Status"
-          className="tv-hist-input tv-hist-status"
+          className="tv-kit-input tv-hist-status"
           value={status}
           onChange={(event) => narrow(setStatus)(event.target.value)}
         >
@@ -168,17 +166,15 @@ export default function InvoicesPage() {
         </select>
         <input
           type="search"
-          className="tv-hist-input tv-hist-search"
+          className="tv-kit-input tv-hist-search"
           placeholder="Search..."
           value={search}
           onChange={(event) => narrow(setSearch)(event.target.value)}
         />
         {hasFilters(state) && (
-          <button type="button" className="tv-hist-btn" onClick={clear}>
-            Clear
-          </button>
+          <Button onClick={clear}>Clear</Button>
         )}
-      </div>
+      </Toolbar>
 
       <div className="tv-hist-cards">
         {cards.map((card) => (
@@ -189,8 +185,7 @@ export default function InvoicesPage() {
         ))}
       </div>
 
-      <div className="tv-hist-table-wrap">
-        <table className="tv-hist-table">
+      <Table maxHeight="calc(100vh - 300px)" className="tv-hist-table">
           <thead>
             <tr>
               <th>Date</th>
@@ -206,7 +201,7 @@ export default function InvoicesPage() {
           <tbody>
             {rows.length === 0 ? (
               <tr>
-                <td colSpan={8} className="tv-hist-empty">
+                <td colSpan={8} className="tv-kit-empty">
                   No transactions match your current filters.
                 </td>
               </tr>
@@ -227,29 +222,30 @@ export default function InvoicesPage() {
                       )}
                     </td>
                     <td>{customerLabel(row)}</td>
-                    <td>{rupees(row.paid_amount)}</td>
-                    <td>{rupees(row.balance_amount)}</td>
-                    <td>{rupees(row.total_amount)}</td>
+                    <MoneyCell value={row.paid_amount} prefix="Rs. " grouped={false} />
+                    <MoneyCell value={row.balance_amount} prefix="Rs. " grouped={false} />
+                    <MoneyCell value={row.total_amount} prefix="Rs. " grouped={false} />
                     <td>
-                      <span className={`tv-hist-badge tv-hist-tone-${badge.tone}`}>{badge.label}</span>
+                      <Badge tone={badge.tone} className="tv-hist-badge">
+                        {badge.label}
+                      </Badge>
                     </td>
                     <td className="tv-hist-actions">
-                      <button type="button" className="tv-hist-btn tv-hist-btn-small" onClick={() => setSettling(openSettlement(row))}>
+                      <Button small onClick={() => setSettling(openSettlement(row))}>
                         <i className="fas fa-edit" aria-hidden="true" /> Update
-                      </button>
-                      <button type="button" className="tv-hist-btn tv-hist-btn-small" onClick={() => void openInPos(row)}>
+                      </Button>
+                      <Button small onClick={() => void openInPos(row)}>
                         <i className="fas fa-cash-register" aria-hidden="true" /> Open in POS
-                      </button>
+                      </Button>
                     </td>
                   </tr>
                 );
               })
             )}
           </tbody>
-        </table>
-      </div>
+      </Table>
 
-      <Pager page={page} pages={pages} total={total} onPage={setPage} />
+      <Pager page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
 
       {settling && <SettlementDialog initial={settling} onClose={() => setSettling(null)} onSaved={onSettled} />}
     </div>

@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { InvoiceRow, QueueItem } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Badge, Button, Modal, Pager, pageCount, Table } from '../../lib/kit';
 import ToastAlert from '../../lib/ToastAlert';
 import { invoiceItems, invoiceQueue, PAGE_SIZE, recordConsumption, shipInvoice } from '../historyApi';
-import { clampConsumed, customerLabel, itemName, localDateTime, pageCount, queueBadge, rupees } from './historyModel';
-import Pager from './Pager';
+import { clampConsumed, customerLabel, itemName, localDateTime, queueBadge, rupees } from './historyModel';
 import './history.css';
 
 interface Adjusting {
@@ -118,8 +118,7 @@ export default function ProcessingInvoices() {
         </div>
       ) : (
         <>
-          <div className="tv-hist-table-wrap">
-            <table className="tv-hist-table">
+          <Table maxHeight="calc(100vh - 300px)" className="tv-hist-table">
               <thead>
                 <tr>
                   <th>Order Time</th>
@@ -140,87 +139,79 @@ export default function ProcessingInvoices() {
                       <td>{customerLabel(row)}</td>
                       <td>{rupees(row.total_amount)}</td>
                       <td>
-                        <span className={`tv-hist-badge tv-hist-tone-${badge.tone}`}>{badge.label}</span>
+                        <Badge tone={badge.tone} className="tv-hist-badge">
+                          {badge.label}
+                        </Badge>
                       </td>
                       <td className="tv-hist-actions">
-                        <button type="button" className="tv-hist-btn tv-hist-btn-small" onClick={() => void openAdjust(row)}>
+                        <Button small onClick={() => void openAdjust(row)}>
                           <i className="fas fa-edit" aria-hidden="true" /> Adjust Stock
-                        </button>
+                        </Button>
                         {(row.status ?? '').toLowerCase() === 'processing' && (
-                          <button
-                            type="button"
-                            className="tv-hist-btn tv-hist-btn-small tv-hist-btn-good"
-                            onClick={() => void ship(row)}
-                          >
+                          <Button small tone="good" onClick={() => void ship(row)}>
                             Ship <i className="fas fa-arrow-right" aria-hidden="true" />
-                          </button>
+                          </Button>
                         )}
                       </td>
                     </tr>
                   );
                 })}
               </tbody>
-            </table>
-          </div>
-          <Pager page={page} pages={pageCount(total, PAGE_SIZE)} total={total} onPage={setPage} />
+          </Table>
+          <Pager page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
         </>
       )}
 
       {adjusting && (
-        <div className="tv-hist-backdrop">
-          <div
-            className="tv-hist-modal tv-hist-modal-wide"
-            role="dialog"
-            aria-modal="true"
-            aria-label={`Adjust Consumption: ${adjusting.invoice.invoice_no ?? ''}`}
-          >
-            <h5 className="tv-hist-modal-title">Adjust Consumption: {adjusting.invoice.invoice_no}</h5>
-            <div className="tv-hist-reference">
-              <span className="tv-hist-label">Invoice Reference</span>
-              <strong>{adjusting.invoice.invoice_no}</strong>
-            </div>
-            <table className="tv-hist-table">
-              <thead>
-                <tr>
-                  <th>Product ID</th>
-                  <th>Sold Qty</th>
-                  <th>Consumed Qty</th>
-                </tr>
-              </thead>
-              <tbody>
-                {adjusting.lines.map((line, index) => (
-                  <tr key={line.id}>
-                    <td>
-                      <div>{itemName(line)}</div>
-                      <small className="tv-hist-muted">ID: {line.product_id}</small>
-                    </td>
-                    <td>{line.quantity}</td>
-                    <td>
-                      <input
-                        type="number"
-                        min={0}
-                        max={line.quantity}
-                        step="any"
-                        aria-label={`Consumed ${itemName(line)}`}
-                        className="tv-hist-input tv-hist-qty"
-                        value={line.typed}
-                        onChange={(event) => type(index, event.target.value)}
-                      />
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-            <div className="tv-hist-modal-buttons">
-              <button type="button" className="tv-hist-btn" onClick={() => setAdjusting(null)}>
-                CANCEL
-              </button>
-              <button type="button" className="tv-hist-btn tv-hist-btn-primary" disabled={saving} onClick={() => void save()}>
+        <Modal
+          title={`Adjust Consumption: ${adjusting.invoice.invoice_no ?? ''}`}
+          width={720}
+          footer={
+            <>
+              <Button onClick={() => setAdjusting(null)}>CANCEL</Button>
+              <Button tone="primary" disabled={saving} onClick={() => void save()}>
                 SAVE INVENTORY CHANGES
-              </button>
-            </div>
+              </Button>
+            </>
+          }
+        >
+          <div className="tv-hist-reference">
+            <span className="tv-kit-label">Invoice Reference</span>
+            <strong>{adjusting.invoice.invoice_no}</strong>
           </div>
-        </div>
+          <table className="tv-kit-table">
+            <thead>
+              <tr>
+                <th>Product ID</th>
+                <th>Sold Qty</th>
+                <th>Consumed Qty</th>
+              </tr>
+            </thead>
+            <tbody>
+              {adjusting.lines.map((line, index) => (
+                <tr key={line.id}>
+                  <td>
+                    <div>{itemName(line)}</div>
+                    <small className="tv-hist-muted">ID: {line.product_id}</small>
+                  </td>
+                  <td>{line.quantity}</td>
+                  <td>
+                    <input
+                      type="number"
+                      min={0}
+                      max={line.quantity}
+                      step="any"
+                      aria-label={`Consumed ${itemName(line)}`}
+                      className="tv-kit-input tv-hist-qty"
+                      value={line.typed}
+                      onChange={(event) => type(index, event.target.value)}
+                    />
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </Modal>
       )}
     </div>
   );

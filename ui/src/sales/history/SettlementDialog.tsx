@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import type { SettleResult, SettleStatus } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Button, Field, Modal } from '../../lib/kit';
 import { settleInvoice } from '../historyApi';
 import { chooseStatus, newBalanceCents, rupees, SETTLE_CHOICES, type Settlement } from './historyModel';
 
@@ -36,35 +37,37 @@ export default function SettlementDialog({ initial, onClose, onSaved }: Props) {
   };
 
   return (
-    <div className="tv-hist-backdrop">
-      <div className="tv-hist-modal" role="dialog" aria-modal="true" aria-label="Update Payment Settlement">
-        <h5 className="tv-hist-modal-title">Update Payment Settlement</h5>
-        <div className="tv-hist-settle-figures">
-          <div>
-            Invoice Total: <strong data-testid="settle-total">{rupees(settlement.total)}</strong>
-          </div>
-          <div>
-            New Balance:{' '}
-            <strong data-testid="settle-balance">{rupees(newBalanceCents(settlement) / 100)}</strong>
-          </div>
+    <Modal
+      title="Update Payment Settlement"
+      footer={
+        <>
+          <Button onClick={onClose}>Cancel</Button>
+          <Button tone="primary" disabled={saving} onClick={() => void save()}>
+            Save Changes
+          </Button>
+        </>
+      }
+    >
+      <div className="tv-hist-settle-figures">
+        <div>
+          Invoice Total: <strong data-testid="settle-total">{rupees(settlement.total)}</strong>
         </div>
-        <label className="tv-hist-label" htmlFor="settle-amount">
-          Amount Received
-        </label>
+        <div>
+          New Balance: <strong data-testid="settle-balance">{rupees(newBalanceCents(settlement) / 100)}</strong>
+        </div>
+      </div>
+      <Field label="Amount Received">
         <input
-          id="settle-amount"
-          className="tv-hist-input"
+          className="tv-kit-input"
           type="number"
           step="any"
           value={settlement.amount}
           onChange={(event) => setSettlement({ ...settlement, amount: event.target.value })}
         />
-        <label className="tv-hist-label" htmlFor="settle-status">
-          Update Status
-        </label>
+      </Field>
+      <Field label="Update Status">
         <select
-          id="settle-status"
-          className="tv-hist-input"
+          className="tv-kit-input"
           value={settlement.status ?? ''}
           onChange={(event) => setSettlement(chooseStatus(settlement, event.target.value as SettleStatus))}
         >
@@ -80,15 +83,7 @@ export default function SettlementDialog({ initial, onClose, onSaved }: Props) {
             </option>
           ))}
         </select>
-        <div className="tv-hist-modal-buttons">
-          <button type="button" className="tv-hist-btn" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="tv-hist-btn tv-hist-btn-primary" disabled={saving} onClick={() => void save()}>
-            Save Changes
-          </button>
-        </div>
-      </div>
-    </div>
+      </Field>
+    </Modal>
   );
 }

@@ -85,10 +85,6 @@ export function customerLabel(row: Pick<InvoiceRow, 'customer_name'>): string {
   return row.customer_name && row.customer_name.trim() !== '' ? row.customer_name : 'Walk-in';
 }
 
-export function pageCount(total: number, pageSize: number): number {
-  return Math.max(1, Math.ceil(total / pageSize));
-}
-
 // ---- money and times shown on the screens --------------------------------------
 
 // "Rs. 1,234.50": the table cells, the cards and the dialog.

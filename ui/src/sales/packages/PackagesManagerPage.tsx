@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from 'react';
 import type { PackageLine, PackageListRow } from '../../lib/commands';
 import { askConfirm, showMessage } from '../../lib/dialogs';
+import { Button, Field, Modal, Pager, pageCount, Table, Toolbar } from '../../lib/kit';
 import ToastAlert from '../../lib/ToastAlert';
 import { deletePackageDeal, listPackageDeals, packageLines, PAGE_SIZE, savePackageDeal } from '../historyApi';
-import { pageCount, rupees } from '../history/historyModel';
-import Pager from '../history/Pager';
+import { rupees } from '../history/historyModel';
 import '../history/history.css';
 import './PackagesManagerPage.css';
 
@@ -141,23 +141,25 @@ export default function PackagesManagerPage() {
   return (
     <div className="tv-hist-page">
       <ToastAlert type={toast.type} message={toast.message} duration={3000} />
-      <div className="tv-pkg-head">
+      <Toolbar
+        end={
+          <input
+            type="search"
+            className="tv-kit-input tv-pkg-search"
+            placeholder="Search Deal..."
+            value={search}
+            onChange={(event) => {
+              setSearch(event.target.value);
+              setPage(0);
+            }}
+          />
+        }
+      >
         <h4 className="tv-hist-title">
           <i className="fas fa-tag" aria-hidden="true" /> Deals Manager
         </h4>
-        <input
-          type="search"
-          className="tv-hist-input tv-pkg-search"
-          placeholder="Search Deal..."
-          value={search}
-          onChange={(event) => {
-            setSearch(event.target.value);
-            setPage(0);
-          }}
-        />
-      </div>
-      <div className="tv-hist-table-wrap">
-        <table className="tv-hist-table">
+      </Toolbar>
+      <Table maxHeight="calc(100vh - 300px)" className="tv-hist-table">
           <thead>
             <tr>
               <th>ID</th>
@@ -173,82 +175,76 @@ export default function PackagesManagerPage() {
                 <td>{deal.package_name}</td>
                 <td>{deal.customer_name}</td>
                 <td className="tv-hist-actions">
-                  <button
-                    type="button"
-                    className="tv-hist-btn tv-hist-btn-small"
-                    aria-label={`Edit ${deal.package_name ?? deal.id}`}
-                    onClick={() => void openEdit(deal)}
-                  >
+                  <Button small aria-label={`Edit ${deal.package_name ?? deal.id}`} onClick={() => void openEdit(deal)}>
                     <i className="fas fa-pen" aria-hidden="true" />
-                  </button>
-                  <button
-                    type="button"
-                    className="tv-hist-btn tv-hist-btn-small tv-hist-btn-danger"
+                  </Button>
+                  <Button
+                    small
+                    tone="danger"
                     aria-label={`Delete ${deal.package_name ?? deal.id}`}
                     onClick={() => void remove(deal)}
                   >
                     <i className="fas fa-trash" aria-hidden="true" />
-                  </button>
+                  </Button>
                 </td>
               </tr>
             ))}
           </tbody>
-        </table>
-      </div>
-      <Pager page={page} pages={pageCount(total, PAGE_SIZE)} total={total} onPage={setPage} />
+      </Table>
+      <Pager page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
 
       {editing && (
-        <div className="tv-hist-backdrop">
-          <div className="tv-hist-modal tv-hist-modal-wide" role="dialog" aria-modal="true" aria-label="Edit Deal">
-            <h5 className="tv-hist-modal-title">Edit Deal</h5>
-            <label className="tv-hist-label" htmlFor="deal-name">
-              Deal Name
-            </label>
+        <Modal
+          title="Edit Deal"
+          width={720}
+          footer={
+            <>
+              <Button onClick={() => setEditing(null)}>
+                <i className="fas fa-times" aria-hidden="true" /> Cancel
+              </Button>
+              <Button tone="primary" disabled={saving} onClick={() => void save()}>
+                <i className="fas fa-save" aria-hidden="true" /> Save
+              </Button>
+            </>
+          }
+        >
+          <Field label="Deal Name">
             <input
-              id="deal-name"
-              className="tv-hist-input"
+              className="tv-kit-input"
               value={editing.name}
               onChange={(event) => setEditing({ ...editing, name: event.target.value })}
             />
-            <table className="tv-hist-table tv-pkg-lines">
-              <thead>
-                <tr>
-                  <th>Product</th>
-                  <th className="tv-pkg-qty">Qty</th>
-                  <th className="tv-pkg-discount">Discount</th>
-                  <th className="tv-pkg-tax">Tax</th>
+          </Field>
+          <table className="tv-kit-table tv-pkg-lines">
+            <thead>
+              <tr>
+                <th>Product</th>
+                <th className="tv-pkg-qty">Qty</th>
+                <th className="tv-pkg-discount">Discount</th>
+                <th className="tv-pkg-tax">Tax</th>
+              </tr>
+            </thead>
+            <tbody>
+              {editing.lines.map((line, index) => (
+                <tr key={line.line.id}>
+                  <td>{line.line.product_name}</td>
+                  {(['quantity', 'discount', 'tax'] as const).map((field) => (
+                    <td key={field}>
+                      <input
+                        type="number"
+                        step="any"
+                        aria-label={`${field} of line ${index + 1}`}
+                        className="tv-kit-input"
+                        value={line[field]}
+                        onChange={(event) => change(index, field, event.target.value)}
+                      />
+                    </td>
+                  ))}
                 </tr>
-              </thead>
-              <tbody>
-                {editing.lines.map((line, index) => (
-                  <tr key={line.line.id}>
-                    <td>{line.line.product_name}</td>
-                    {(['quantity', 'discount', 'tax'] as const).map((field) => (
-                      <td key={field}>
-                        <input
-                          type="number"
-                          step="any"
-                          aria-label={`${field} of line ${index + 1}`}
-                          className="tv-hist-input"
-                          value={line[field]}
-                          onChange={(event) => change(index, field, event.target.value)}
-                        />
-                      </td>
-                    ))}
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-            <div className="tv-hist-modal-buttons">
-              <button type="button" className="tv-hist-btn" onClick={() => setEditing(null)}>
-                <i className="fas fa-times" aria-hidden="true" /> Cancel
-              </button>
-              <button type="button" className="tv-hist-btn tv-hist-btn-primary" disabled={saving} onClick={() => void save()}>
-                <i className="fas fa-save" aria-hidden="true" /> Save
-              </button>
-            </div>
-          </div>
-        </div>
+              ))}
+            </tbody>
+          </table>
+        </Modal>
       )}
     </div>
   );

@@ -51,10 +51,10 @@ test('a batch with serials is refused whole on a bad line, then received in one 
   await page.goto(`${app.origin}/stock-add`);
   await page.getByRole('button', { name: '+ NEW BATCH STOCK' }).click();
   const dialog = page.getByRole('dialog', { name: 'BATCH STOCK ENTRY' });
-  await dialog.getByLabel('Supplier', { exact: true }).selectOption({ label: 'Indus Wholesale' });
-  await dialog.getByLabel('Reference', { exact: true }).fill('BILL-77');
   const search = dialog.getByLabel('Scan or search');
   await expect(search).toBeFocused();
+  await dialog.getByLabel('Supplier', { exact: true }).selectOption({ label: 'Indus Wholesale' });
+  await dialog.getByLabel('Reference', { exact: true }).fill('BILL-77');
   // A scanned code adds its line at once, and a second scan adds nothing.
   await search.fill('KET-1');
   await expect(dialog.getByLabel('Qty KET-1')).toBeVisible();

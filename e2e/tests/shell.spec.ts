@@ -72,17 +72,16 @@ test.describe('start menu', () => {
     for (let i = 0; i < 5; i += 1) await quickFind(page).press('ArrowDown');
     await expect(page.locator('.tv-submenu-line.is-active')).toHaveText('Current Stock');
     await quickFind(page).press('Enter');
-    // Not built yet: the path opens and shows the not-found text.
-    await expect(page).toHaveURL(`${app.origin}/stock-summary`);
-    await expect(page.locator('#root')).toHaveText('404 Page Not Found');
+    // The stock summary is behind the login.
+    await expect(page).toHaveURL(`${app.origin}/login`);
   });
 
   test('every submenu entry opens its path, as a click by the mouse', async ({ page }) => {
     const tree: [string, [string, string][]][] = [
       [
         'Business Setting',
-        // The backups screen is behind the login.
-        [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/stock-edit'], ['Backups', '/login']],
+        // The stock-row editor and the backups screen are behind the login.
+        [['Company Info', '/company'], ['Branches', '/branch'], ['change table', '/login'], ['Backups', '/login']],
       ],
       ['Rent Setting', [['Rental Assets', '/rental-assets'], ['Deals', '/rental-deal'], ['Rental Report', '/rental-reports']]],
       [
@@ -95,15 +94,16 @@ test.describe('start menu', () => {
           ['Closing Balance', '/closing-balance'],
         ],
       ],
+      // The stock screens are behind the login.
       [
         'Stock Management',
         [
-          ['Add Stock', '/stock-add'],
-          ['Stock Transfers', '/stock-transfer'],
-          ['Stock Adjustments', '/stock-adjustment'],
-          ['Stock Audit', '/stock-audit'],
-          ['Movement History', '/stock-analytics'],
-          ['Current Stock', '/stock-summary'],
+          ['Add Stock', '/login'],
+          ['Stock Transfers', '/login'],
+          ['Stock Adjustments', '/login'],
+          ['Stock Audit', '/login'],
+          ['Movement History', '/login'],
+          ['Current Stock', '/login'],
         ],
       ],
       // The purchase order screens are behind the login.

@@ -99,7 +99,7 @@ export default function StockAnalytics() {
   return (
     <div className="stock-page">
       <div className="stock-head">
-        <h2 className={audit ? 'stock-warn' : 'stock-code'}>{audit ? '⇄ AUDIT MODE' : '⇄ STOCK LEDGER'}</h2>
+        <h2 className={audit ? 'stock-amber' : 'stock-cyan'}>{audit ? '⇄ AUDIT MODE' : '⇄ STOCK LEDGER'}</h2>
         {audit && <Button onClick={back}>← BACK TO "{previous || 'List'}"</Button>}
       </div>
       <div className={`stock-card stock-filters${audit ? ' is-amber' : ''}`}>

@@ -136,7 +136,7 @@ export default function StockLedgerPage() {
     <div className="stock-page">
       <div className="stock-head">
         <div>
-          <h2 className="stock-warn">🕘 Stock Ledger Audit</h2>
+          <h2 className="stock-amber">🕘 Stock Ledger Audit</h2>
           <div className="stock-sub">Direct Database override mode</div>
         </div>
         <div className="stock-filters">

@@ -242,7 +242,7 @@ void BM_Procure_Large(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     ++n;
-    stock.procure({1 + (n * 7919) % db.skus, 3, 12.5, 2, 900, "BENCH-" + std::to_string(n), "", ""});
+    stock.procure({1 + (n * 7919) % db.skus, 3, 12.5, 2, 900, "BENCH-" + std::to_string(n), {}, ""});
   }
   label(state, db, "`procure`, one line");
 }

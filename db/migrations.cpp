@@ -229,6 +229,11 @@ const char* posIndexes() {
   return "CREATE INDEX IF NOT EXISTS idx_stock_branch_sku "
          "ON stock_transactions(branch_id, sku_id, type, quantity, cost_price, supplier_id, created_at);\n"
          "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
+         // The movement history and the row editor walk the ledger newest
+         // first and stop at a page; a followed document and the audit log
+         // ("AUDIT-" references) are ranges of the reference index.
+         "CREATE INDEX IF NOT EXISTS idx_stock_created ON stock_transactions(created_at);\n"
+         "CREATE INDEX IF NOT EXISTS idx_stock_reference ON stock_transactions(reference);\n"
          "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n"
          // The lines that keep a SKU from being deleted (its history).

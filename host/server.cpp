@@ -708,13 +708,12 @@ struct Server::Impl {
     std::optional<ipc::CallScope> scope;
     if (tConnection) scope.emplace([sock = tConnection->socket()] { return peerGone(sock); });
     try {
-      const Json result = router.call(command, args);
+      auto text = std::make_shared<std::string>(router.callText(command, args));
       res.status = 200;
       // Answers are sent as they are: on loopback compressing them gains
       // nothing, and Brotli at its default quality took ~27 ms for a 12 KB
       // answer, which every search of the counter would wait for. A sized
       // provider keeps the library from compressing.
-      auto text = std::make_shared<std::string>(dumpJson(result));
       res.set_content_provider(text->size(), "application/json",
                                [text](size_t offset, size_t length, httplib::DataSink& sink) {
                                  return sink.write(text->data() + offset, length);

@@ -4,7 +4,12 @@ namespace tradevane::ipc {
 
 void Router::add(const std::string& name, Handler handler) {
   std::lock_guard lock(mutex_);
-  handlers_[name] = std::move(handler);
+  handlers_[name] = Entry{std::move(handler), nullptr};
+}
+
+void Router::addText(const std::string& name, TextHandler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[name] = Entry{nullptr, std::move(handler)};
 }
 
 bool Router::has(const std::string& name) const {
@@ -20,15 +25,23 @@ std::vector<std::string> Router::names() const {
   return out;
 }
 
+Router::Entry Router::find(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = handlers_.find(name);
+  if (it == handlers_.end()) throw CommandError(404, "command " + name + " not found");
+  return it->second;
+}
+
 Json Router::call(const std::string& name, const Json& args) const {
-  Handler handler;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = handlers_.find(name);
-    if (it == handlers_.end()) throw CommandError(404, "command " + name + " not found");
-    handler = it->second;
-  }
-  return handler(args);
+  const Entry entry = find(name);
+  if (entry.text) return Json::parse(entry.text(args));
+  return entry.json(args);
+}
+
+std::string Router::callText(const std::string& name, const Json& args) const {
+  const Entry entry = find(name);
+  if (entry.text) return entry.text(args);
+  return entry.json(args).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 const Json& requireArg(const Json& args, const char* name) {

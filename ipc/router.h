@@ -15,6 +15,9 @@ namespace tradevane::ipc {
 
 using Json = nlohmann::ordered_json;
 using Handler = std::function<Json(const Json& args)>;
+// A handler that writes its answer as JSON text itself (a long list whose
+// tree would cost more to build than the rows to read).
+using TextHandler = std::function<std::string(const Json& args)>;
 
 // An error whose message is shown to a person; `status` is the HTTP status the
 // server answers with (400 for bad arguments, 404 for an unknown command,
@@ -31,16 +34,26 @@ class CommandError : public std::runtime_error {
 class Router {
  public:
   void add(const std::string& name, Handler handler);
+  void addText(const std::string& name, TextHandler handler);
   bool has(const std::string& name) const;
   // Every registered name, sorted.
   std::vector<std::string> names() const;
   // Runs a command. Throws CommandError(404, "command <name> not found") for an
   // unknown one; any std::exception from the handler propagates unchanged.
+  // A text handler's answer is parsed.
   Json call(const std::string& name, const Json& args) const;
+  // The answer as the wire carries it: a text handler's as written, any
+  // other's dumped (invalid UTF-8 replaced).
+  std::string callText(const std::string& name, const Json& args) const;
 
  private:
+  struct Entry {
+    Handler json;
+    TextHandler text;
+  };
+  Entry find(const std::string& name) const;
   mutable std::mutex mutex_;
-  std::map<std::string, Handler> handlers_;
+  std::map<std::string, Entry> handlers_;
 };
 
 // Argument helpers for handlers: a missing or mistyped argument is a 400 with

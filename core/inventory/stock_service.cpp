@@ -1,8 +1,11 @@
 #include "core/inventory/stock_service.h"
 
+#include <sqlite3.h>
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -12,10 +15,9 @@
 namespace tradevane::inventory {
 namespace {
 
-std::string nowMillis() {
-  using namespace std::chrono;
-  return std::to_string(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
+constexpr const char* kRowEdited = "Stock row edited";
+constexpr const char* kRowDeleted = "Stock row deleted";
+constexpr std::size_t kMaxBatchLines = 1000;
 
 void requireNumber(double value, const char* what) {
   if (!std::isfinite(value)) throw InvalidInput(std::string(what) + " must be a number.");
@@ -71,6 +73,30 @@ std::vector<std::string> splitSerials(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> cleanSerials(const std::vector<std::string>& serials) {
+  std::vector<std::string> out;
+  out.reserve(serials.size());
+  for (const auto& serial : serials) {
+    std::string entry = text::trim(serial);
+    if (!entry.empty()) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::string freshReference(db::Database& db, const std::string& prefix, const std::string& suffix) {
+  using namespace std::chrono;
+  auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const std::string tail = text::trim(suffix).empty() ? "" : " " + text::trim(suffix);
+  auto taken = db.prepare("SELECT 1 FROM stock_transactions WHERE reference = ?1 LIMIT 1");
+  for (;;) {
+    std::string reference = prefix + std::to_string(ms) + tail;
+    taken.bindValues(reference);
+    if (!taken.step()) return reference;
+    taken.reset();
+    ++ms;
+  }
+}
+
 void StockService::requireSku(Id skuId) {
   if (!db_.queryInt("SELECT 1 FROM product_skus WHERE id = ?1", {skuId})) {
     throw InvalidInput("Unknown SKU id " + std::to_string(skuId) + ".");
@@ -83,7 +109,8 @@ void StockService::requireBranch(Id branchId) {
   }
 }
 
-std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filter) {
+void StockService::scanInventory(const StockFilter& filter,
+                                 const std::function<void(const StockRecordView&)>& visit) {
   const bool dated = filter.from && filter.to && !filter.from->empty() && !filter.to->empty();
   // A date the calendar lacks (2026-02-30) would silently empty the range.
   if (dated && (!isRealDate(db_, *filter.from) || !isRealDate(db_, *filter.to))) {
@@ -115,17 +142,30 @@ std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filte
   auto skus = db_.prepare(
       "SELECT s.id, p.name, s.sku FROM product_skus s JOIN products p ON p.id = s.product_id ORDER BY s.id");
 
-  std::vector<StockRecord> out;
+  auto textOf = [&skus](int column) -> std::optional<std::string_view> {
+    sqlite3_stmt* st = skus.handle();
+    if (sqlite3_column_type(st, column) == SQLITE_NULL) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+  };
   bool more = moved.step();
   while (skus.step()) {
-    StockRecord record{skus.getInt(0), skus.getOptText(1), skus.getOptText(2), 0, 0};
+    StockRecordView record{skus.getInt(0), textOf(1), textOf(2), 0, 0};
     while (more && moved.getInt(0) < record.sku_id) more = moved.step();
     if (more && moved.getInt(0) == record.sku_id) {
       record.current_stock = cleanDecimal(moved.getOptDouble(1).value_or(0));
       record.cost_price = moved.getOptDouble(2).value_or(0);
     }
-    out.push_back(std::move(record));
+    visit(record);
   }
+}
+
+std::vector<StockRecord> StockService::refreshInventory(const StockFilter& filter) {
+  std::vector<StockRecord> out;
+  scanInventory(filter, [&out](const StockRecordView& r) {
+    out.push_back({r.sku_id, r.product_name ? std::optional<std::string>(*r.product_name) : std::nullopt,
+                   r.sku ? std::optional<std::string>(*r.sku) : std::nullopt, r.current_stock, r.cost_price});
+  });
   return out;
 }
 
@@ -157,7 +197,7 @@ std::vector<std::string> StockService::availableSerials(Id skuId, Id branchId) {
 Id StockService::procure(const ProcureLine& line) {
   requireQuantity(line.quantity, true);
   requireAmount(line.unitCost, "Unit cost");
-  const std::vector<std::string> serials = splitSerials(line.serials);
+  const std::vector<std::string> serials = cleanSerials(line.serials);
   const std::string expiry = text::trim(line.expiry);
 
   db::Transaction tx(db_);
@@ -194,6 +234,145 @@ Id StockService::procure(const ProcureLine& line) {
   return rowId;
 }
 
+BatchResult StockService::procureBatch(const Batch& batch) {
+  if (!batch.branchId || !batch.supplierId || batch.lines.empty()) {
+    throw InvalidInput("Please select a Branch, Supplier, and add Items.");
+  }
+  if (batch.lines.size() > kMaxBatchLines) {
+    throw InvalidInput("A batch holds at most " + std::to_string(kMaxBatchLines) + " lines.");
+  }
+  struct Checked {
+    std::vector<std::string> serials;
+    std::string expiry;
+  };
+  std::vector<Checked> checked;
+  checked.reserve(batch.lines.size());
+
+  db::Transaction tx(db_);
+  requireBranch(*batch.branchId);
+  // Every line is checked before the first is written, so the first fault
+  // names its item and the batch stays whole for the retry.
+  auto item = db_.prepare(
+      "SELECT COALESCE(p.name, s.sku, ''), COALESCE(c.is_serial_enabled, 0), COALESCE(c.is_expiry_enabled, 0)"
+      " FROM product_skus s LEFT JOIN products p ON p.id = s.product_id"
+      " LEFT JOIN categories c ON c.id = p.category_id WHERE s.id = ?1");
+  auto registered = db_.prepare("SELECT 1 FROM serial_registry WHERE serial_number = ?1");
+  std::set<std::string> seen;
+  for (const BatchLine& line : batch.lines) {
+    item.bindValues(line.skuId);
+    if (!item.step()) throw InvalidInput("Unknown SKU id " + std::to_string(line.skuId) + ".");
+    const std::string name = "Item \"" + item.getText(0) + "\"";
+    const bool serialTracked = item.getFlag(1);
+    const bool expiryTracked = item.getFlag(2);
+    item.reset();
+    if (!std::isfinite(line.quantity) || line.quantity <= 0) {
+      throw InvalidInput(name + ": quantity must be greater than 0.");
+    }
+    if (line.quantity > kMaxQuantity) throw InvalidInput(name + ": quantity must be at most 1000000000.");
+    if (!std::isfinite(line.unitCost) || line.unitCost < 0) {
+      throw InvalidInput(name + ": unit cost cannot be negative.");
+    }
+    if (line.unitCost > kMaxAmount) throw InvalidInput(name + ": unit cost must be at most 1000000000000.");
+    Checked c{cleanSerials(line.serials), text::trim(line.expiry)};
+    // A serial is one unit: when any are given, one per unit.
+    if ((serialTracked || !c.serials.empty()) && static_cast<double>(c.serials.size()) != line.quantity) {
+      throw InvalidInput(name + " requires " + decimalText(line.quantity) + " serial numbers.");
+    }
+    for (const auto& serial : c.serials) {
+      if (!seen.insert(serial).second) throw InvalidInput("Serial " + serial + " is repeated in the batch.");
+      registered.bindValues(serial);
+      if (registered.step()) throw InvalidInput("Serial " + serial + " already exists.");
+      registered.reset();
+    }
+    if (expiryTracked && c.expiry.empty()) throw InvalidInput(name + " is missing an expiry date.");
+    if (!c.expiry.empty() && !isRealDate(db_, c.expiry)) {
+      throw InvalidInput(name + ": expiry date must be a date (YYYY-MM-DD).");
+    }
+    checked.push_back(std::move(c));
+  }
+
+  BatchResult out;
+  auto insertSerial = db_.prepare(
+      "INSERT INTO serial_registry (sku_id, branch_id, transaction_id, serial_number, reference, status, "
+      "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 'available', CURRENT_TIMESTAMP)");
+  std::set<Id> skus;
+  for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+    const BatchLine& line = batch.lines[i];
+    const Id rowId = writeProcurementRow(
+        {line.skuId, line.quantity, line.unitCost, *batch.branchId, batch.supplierId, batch.reference, {}, ""});
+    for (const auto& serial : checked[i].serials) {
+      insertSerial.bindValues(line.skuId, *batch.branchId, rowId, serial, batch.reference);
+      insertSerial.run();
+      insertSerial.reset();
+    }
+    if (!checked[i].expiry.empty()) {
+      db_.execute(
+          "INSERT INTO stock_expiry_log (sku_id, branch_id, transaction_id, batch_reference, expiry_date, "
+          "initial_quantity, remaining_quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+          {line.skuId, *batch.branchId, rowId, batch.reference, checked[i].expiry, line.quantity});
+    }
+    audit::record(db_, audit::kStockMoved, "stock_transactions", rowId, std::nullopt,
+                  ipc::Json{{"type", "in"}, {"sku_id", line.skuId}, {"branch_id", *batch.branchId},
+                            {"quantity", line.quantity}});
+    out.ids.push_back(rowId);
+    skus.insert(line.skuId);
+  }
+  for (Id sku : skus) out.stock.push_back({sku, *batch.branchId, onHand(sku, *batch.branchId)});
+  tx.commit();
+  return out;
+}
+
+StockRow StockService::updateRow(const StockRow& row) {
+  static const std::set<std::string> kTypes = {"in", "out", "transfer", "adjustment"};
+  if (!kTypes.count(row.type)) throw InvalidInput("Type must be in, out, transfer or adjustment.");
+  requireQuantity(row.quantity, false);
+  if (row.cost_price) requireAmount(*row.cost_price, "Cost");
+  db::Transaction tx(db_);
+  auto before = db_.prepare("SELECT sku_id, branch_id, type, quantity FROM stock_transactions WHERE id = ?1");
+  before.bindValues(row.id);
+  if (!before.step()) throw InvalidInput("Stock row " + std::to_string(row.id) + " not found.");
+  ipc::Json was{{"sku_id", before.getInt(0)}, {"branch_id", before.getInt(1)}, {"type", before.getText(2)},
+                {"quantity", before.getDouble(3)}};
+  before.reset();
+  // The id is the row's identity (serials and expiry rows point at it): never changed here.
+  db_.execute(
+      "UPDATE stock_transactions SET sku_id = ?1, user_id = ?2, branch_id = ?3, supplier_id = ?4, type = ?5,"
+      " quantity = ?6, cost_price = ?7, reference = ?8 WHERE id = ?9",
+      {row.sku_id, row.user_id ? db::Value(*row.user_id) : db::Value(nullptr), row.branch_id,
+       row.supplier_id ? db::Value(*row.supplier_id) : db::Value(nullptr), row.type, row.quantity,
+       row.cost_price ? db::Value(*row.cost_price) : db::Value(nullptr),
+       row.reference ? db::Value(*row.reference) : db::Value(nullptr), row.id});
+  audit::record(db_, kRowEdited, "stock_transactions", row.id, std::nullopt,
+                ipc::Json{{"before", was},
+                          {"after", {{"sku_id", row.sku_id}, {"branch_id", row.branch_id}, {"type", row.type},
+                                     {"quantity", row.quantity}}}});
+  StockRow out;
+  auto st = db_.prepare(
+      "SELECT id, sku_id, user_id, branch_id, supplier_id, type, quantity, cost_price, reference, created_at"
+      " FROM stock_transactions WHERE id = ?1");
+  st.bindValues(row.id);
+  st.step();
+  out = {st.getInt(0),       st.getInt(1),          st.getOptInt(2),      st.getInt(3),
+         st.getOptInt(4),    st.getText(5),         st.getDouble(6),      st.getOptDouble(7),
+         st.getOptText(8),   st.getOptText(9)};
+  st.reset();
+  tx.commit();
+  return out;
+}
+
+void StockService::deleteRow(Id id) {
+  db::Transaction tx(db_);
+  auto before = db_.prepare("SELECT sku_id, branch_id, type, quantity FROM stock_transactions WHERE id = ?1");
+  before.bindValues(id);
+  if (!before.step()) throw InvalidInput("Stock row " + std::to_string(id) + " not found.");
+  ipc::Json was{{"sku_id", before.getInt(0)}, {"branch_id", before.getInt(1)}, {"type", before.getText(2)},
+                {"quantity", before.getDouble(3)}};
+  before.reset();
+  db_.execute("DELETE FROM stock_transactions WHERE id = ?1", {id});
+  audit::record(db_, kRowDeleted, "stock_transactions", id, std::nullopt, ipc::Json{{"before", was}});
+  tx.commit();
+}
+
 Id StockService::writeProcurementRow(const ProcureLine& line) {
   return db_
       .execute(
@@ -205,7 +384,7 @@ Id StockService::writeProcurementRow(const ProcureLine& line) {
       .lastInsertId;
 }
 
-Id StockService::adjust(const AdjustLine& line) {
+AdjustResult StockService::adjust(const AdjustLine& line) {
   requireQuantity(line.quantity, false);
   if (line.kind != "adjustment_in" && line.kind != "adjustment_out") {
     throw InvalidInput("Unknown adjustment kind " + line.kind + ": use adjustment_in or adjustment_out.");
@@ -215,12 +394,56 @@ Id StockService::adjust(const AdjustLine& line) {
   db::Transaction tx(db_);
   requireSku(line.skuId);
   requireBranch(line.branchId);
-  const Id rowId = insertMovement(db_, line.skuId, line.branchId, "adjustment", signedQuantity, line.reference);
-  audit::record(db_, audit::kStockMoved, "stock_transactions", rowId, std::nullopt,
+  // The check reads the on-hand inside the write: a sale since the screen
+  // loaded its figure counts.
+  if (line.refuseShortfall && signedQuantity < 0) {
+    const double available = onHand(line.skuId, line.branchId);
+    if (magnitude > available) {
+      throw InvalidInput("Insufficient stock! Branch only has " + decimalText(available) + " units.");
+    }
+  }
+  AdjustResult out;
+  if (!text::trim(line.reference).empty()) {
+    out.reference = line.reference;
+  } else {
+    // The document number first (the ledger follows "ADJ-" references), then
+    // why and the note, so the row says what happened.
+    std::string why = text::trim(line.reason);
+    const std::string note = text::trim(line.note);
+    if (!note.empty()) why += why.empty() ? note : ": " + note;
+    out.reference = freshReference(db_, "ADJ-", why);
+  }
+  out.id = insertMovement(db_, line.skuId, line.branchId, "adjustment", signedQuantity, out.reference);
+  audit::record(db_, audit::kStockMoved, "stock_transactions", out.id, std::nullopt,
                 ipc::Json{{"type", "adjustment"}, {"sku_id", line.skuId}, {"branch_id", line.branchId},
                           {"quantity", signedQuantity}});
+  out.quantity = signedQuantity;
+  out.on_hand = onHand(line.skuId, line.branchId);
   tx.commit();
-  return rowId;
+  return out;
+}
+
+AuditResult StockService::audit(const AuditCount& count) {
+  if (!count.count || !std::isfinite(*count.count) || *count.count < 0) {
+    throw InvalidInput("Please enter a valid physical count (0 or higher)");
+  }
+  requireQuantity(*count.count, false);
+  db::Transaction tx(db_);
+  requireSku(count.skuId);
+  requireBranch(count.branchId);
+  AuditResult out;
+  out.count = cleanDecimal(*count.count);
+  out.previous = onHand(count.skuId, count.branchId);
+  out.variance = cleanDecimal(out.count - out.previous);
+  const std::string notes = text::trim(count.notes).empty() ? "Manual Stock Audit" : text::trim(count.notes);
+  out.reference = freshReference(db_, "AUDIT-", notes);
+  // A variance of 0 is still written: the log shows that the count was made.
+  out.id = insertMovement(db_, count.skuId, count.branchId, "adjustment", out.variance, out.reference);
+  audit::record(db_, audit::kStockMoved, "stock_transactions", out.id, std::nullopt,
+                ipc::Json{{"type", "adjustment"}, {"sku_id", count.skuId}, {"branch_id", count.branchId},
+                          {"quantity", out.variance}, {"count", out.count}});
+  tx.commit();
+  return out;
 }
 
 TransferResult StockService::transfer(const TransferLine& line) {
@@ -230,17 +453,19 @@ TransferResult StockService::transfer(const TransferLine& line) {
     throw InvalidInput("Invalid destination branch. You must select a different branch to receive stock.");
   }
   TransferResult result;
-  result.reference = text::trim(line.reference).empty() ? "TRF-" + nowMillis() : line.reference;
   const double q = std::fabs(line.quantity);
 
   db::Transaction tx(db_);
+  // Every transfer gets a number of its own, the memo after it: two
+  // transfers with one memo stay two documents in the ledger.
+  result.reference = freshReference(db_, "TRF-", line.reference);
   requireSku(line.skuId);
   requireBranch(line.fromBranchId);
   requireBranch(line.toBranchId);
   // Stock that is not there cannot leave: the source would go negative.
   const double available = onHand(line.skuId, line.fromBranchId);
   if (q > available) {
-    throw InvalidInput("Not enough stock at the source branch: " + decimalText(available) + " on hand.");
+    throw InvalidInput("Insufficient stock. Available: " + decimalText(available));
   }
   result.leavingId = insertMovement(db_, line.skuId, line.fromBranchId, "transfer", -q, result.reference);
   result.arrivingId = insertMovement(db_, line.skuId, line.toBranchId, "transfer", q, result.reference);
@@ -257,6 +482,8 @@ TransferResult StockService::transfer(const TransferLine& line) {
   audit::record(db_, audit::kStockMoved, "stock_transactions", result.arrivingId, std::nullopt,
                 ipc::Json{{"type", "transfer"}, {"sku_id", line.skuId}, {"from_branch_id", line.fromBranchId},
                           {"to_branch_id", line.toBranchId}, {"quantity", q}});
+  result.stock = {{line.skuId, line.fromBranchId, onHand(line.skuId, line.fromBranchId)},
+                  {line.skuId, line.toBranchId, onHand(line.skuId, line.toBranchId)}};
   tx.commit();
   return result;
 }
@@ -283,7 +510,7 @@ QuickEntryResult StockService::quickEntry(const QuickEntry& entry) {
   requireSku(entry.skuId);
   requireBranch(entry.branchId);
   QuickEntryResult out;
-  out.id = insertMovement(db_, entry.skuId, entry.branchId, type, quantity, "ADJ-" + nowMillis());
+  out.id = insertMovement(db_, entry.skuId, entry.branchId, type, quantity, freshReference(db_, "ADJ-"));
   audit::record(db_, audit::kStockMoved, "stock_transactions", out.id, std::nullopt,
                 ipc::Json{{"type", type}, {"sku_id", entry.skuId}, {"branch_id", entry.branchId}, {"quantity", quantity}});
   out.sku_id = entry.skuId;

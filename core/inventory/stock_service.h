@@ -3,7 +3,9 @@
 // stock_transactions, and on-hand is the sum of the signed quantities of a
 // SKU's rows at a branch. Serial numbers and expiry dates are recorded beside
 // the ledger when stock is received.
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,16 @@ struct StockRecord {
   std::optional<std::string> sku;
   double current_stock = 0;  // on-hand at the branch (within the filters)
   double cost_price = 0;     // highest unit cost of the SKU's "in" rows at the branch
+};
+
+// A stock record as read, its texts pointing into the statement's row: valid
+// only inside the visit (the answer's writer copies them straight out).
+struct StockRecordView {
+  Id sku_id = 0;
+  std::optional<std::string_view> product_name;
+  std::optional<std::string_view> sku;
+  double current_stock = 0;
+  double cost_price = 0;
 };
 
 struct BranchRecord {
@@ -53,8 +65,36 @@ struct ProcureLine {
   Id branchId = 0;
   std::optional<Id> supplierId;
   std::string reference;
-  std::string serials;  // serial numbers separated by ","
-  std::string expiry;   // YYYY-MM-DD or empty
+  std::vector<std::string> serials;  // one entry per unit; blank entries are dropped
+  std::string expiry;                // YYYY-MM-DD or empty
+};
+
+// One line of a received batch; the batch names the branch, supplier and bill.
+struct BatchLine {
+  Id skuId = 0;
+  double quantity = 0;
+  double unitCost = 0;
+  std::vector<std::string> serials;
+  std::string expiry;
+};
+
+struct Batch {
+  std::optional<Id> branchId;
+  std::optional<Id> supplierId;
+  std::string reference;  // the bill number, may be empty
+  std::vector<BatchLine> lines;
+};
+
+// The new on-hand of a SKU at a branch after a write, for a screen to patch.
+struct OnHand {
+  Id sku_id = 0;
+  Id branch_id = 0;
+  double on_hand = 0;
+};
+
+struct BatchResult {
+  std::vector<Id> ids;  // the stock rows, one per line in order
+  std::vector<OnHand> stock;
 };
 
 struct AdjustLine {
@@ -62,7 +102,48 @@ struct AdjustLine {
   double quantity = 0;
   std::string kind;  // "adjustment_out" removes, any other kind adds
   Id branchId = 0;
+  std::string reference;  // kept as given; when blank, made from the reason and note
+  std::string reason;     // damage, found, theft, return, promo (free text is kept as is)
+  std::string note;
+  bool refuseShortfall = false;  // refuse a decrease larger than the on-hand read in the write
+};
+
+struct AdjustResult {
+  Id id = 0;
   std::string reference;
+  double quantity = 0;  // signed, as recorded
+  double on_hand = 0;   // afterwards
+};
+
+// A physical count: the core reads the on-hand inside the write, so a sale
+// between the count's screen and the write cannot skew the variance.
+struct AuditCount {
+  Id skuId = 0;
+  Id branchId = 0;
+  std::optional<double> count;
+  std::string notes;  // "Manual Stock Audit" when blank
+};
+
+struct AuditResult {
+  Id id = 0;
+  std::string reference;
+  double previous = 0;  // on-hand before
+  double count = 0;
+  double variance = 0;
+};
+
+// A stock row as the row editor shows and writes it (the id is never changed).
+struct StockRow {
+  Id id = 0;
+  Id sku_id = 0;
+  std::optional<Id> user_id;
+  Id branch_id = 0;
+  std::optional<Id> supplier_id;
+  std::string type;
+  double quantity = 0;
+  std::optional<double> cost_price;
+  std::optional<std::string> reference;
+  std::optional<std::string> created_at;
 };
 
 struct TransferLine {
@@ -70,7 +151,7 @@ struct TransferLine {
   double quantity = 0;
   Id fromBranchId = 0;
   Id toBranchId = 0;
-  std::string reference;  // "TRF-<milliseconds>" when blank
+  std::string reference;  // the memo: the row's reference is "TRF-<milliseconds>" followed by it
   std::vector<std::string> serials;
 };
 
@@ -99,10 +180,17 @@ struct TransferResult {
   Id leavingId = 0;
   Id arrivingId = 0;
   std::string reference;
+  std::vector<OnHand> stock;  // source and destination afterwards
 };
 
 // Splits a serial text at ",", trims each entry and drops the blank ones.
 std::vector<std::string> splitSerials(const std::string& text);
+// Trims each entry and drops the blank ones; commas inside an entry stay.
+std::vector<std::string> cleanSerials(const std::vector<std::string>& serials);
+
+// A generated reference, "<prefix><milliseconds>", that no stock row has yet:
+// two writes in one millisecond would otherwise share one document number.
+std::string freshReference(db::Database& db, const std::string& prefix, const std::string& suffix = "");
 
 class StockService {
  public:
@@ -111,13 +199,23 @@ class StockService {
   // One record per SKU (every product type, soft-deleted products too), in
   // ascending SKU id. Computed in one pass over the branch's ledger rows.
   std::vector<StockRecord> refreshInventory(const StockFilter& filter);
+  // The same records, each handed to `visit` as it is read, nothing kept.
+  void scanInventory(const StockFilter& filter, const std::function<void(const StockRecordView&)>& visit);
   std::vector<BranchRecord> branches();
 
   // Each movement is one transaction ("BEGIN IMMEDIATE"); nothing of it
   // remains when it fails. Each returns the id of the stock row it wrote (the
   // arriving row for a transfer).
   Id procure(const ProcureLine& line);
-  Id adjust(const AdjustLine& line);
+  // A received batch is one transaction, every line checked before anything
+  // is written; the first fault is named ("Item \"<name>\" ...") and nothing
+  // is posted, so a retry cannot post a line twice.
+  BatchResult procureBatch(const Batch& batch);
+  AdjustResult adjust(const AdjustLine& line);
+  AuditResult audit(const AuditCount& count);
+  // The row editor's writes, each with its access-log row.
+  StockRow updateRow(const StockRow& row);
+  void deleteRow(Id id);
   TransferResult transfer(const TransferLine& line);
   // Purchase and customer return book "in" (the quantity's size), an
   // adjustment its signed quantity; never 0, never a transfer.

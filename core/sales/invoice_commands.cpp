@@ -24,6 +24,11 @@
 //                          no longer comes to, which is the answer's refund; every change of the paid amount
 //                          writes an invoice_payments row for the difference; one save at a time for the
 //                          program: another waits up to 2 s, then 409 "A save is already running.")
+//   invoice.resetCounts   {} -> {invoices, lines, payments, stockRows}   (what "Delete All Invoices" removes)
+//   invoice.deleteAll     {invoices, lines, payments, stockRows} (the counts the user confirmed)
+//                         -> {invoices, lines, payments, stockRows}   (what was deleted; one transaction with the
+//                          stock rows the invoices wrote and the id sequences, so the next invoice gets id 1;
+//                          409 and nothing deleted when the counts changed since)
 //   invoice.open          {key: id | number text} -> Invoice | null
 //                         Invoice = {id, invoiceNumber, status, branchId, customer: Customer, billDate,
 //                                    isDelivery, deliveryDate, totalAmount, paidAmount, balanceAmount,
@@ -115,6 +120,7 @@ TV_RECORD(PackageRow, id, package_name, customer_id, customer_name, total_amount
 TV_RECORD(PackagePage, rows, total)
 TV_RECORD(PackageItem, productId, skuId, name, qty, price, tax, discount, total, custom, maxStock)
 TV_RECORD(PackageContents, items, discount, discountType, finalTax)
+TV_RECORD(InvoiceResetCounts, invoices, lines, payments, stockRows)
 
 namespace {
 
@@ -205,6 +211,18 @@ void registerInvoiceCommands(ipc::Router& router, db::DatabaseService& databases
     return logged("Update Error:", [&] {
       const std::string status = InvoiceHistory(*databases.get()).ship(id);
       return Json{{"id", id}, {"status", status}};
+    });
+  });
+
+  router.add("invoice.resetCounts", [&databases](const Json&) -> Json {
+    return logged("Reset failed:", [&] { return ipc::field::write(InvoiceService(*databases.get()).resetCounts()); });
+  });
+
+  router.add("invoice.deleteAll", [&databases](const Json& args) -> Json {
+    InvoiceResetCounts confirmed;
+    ipc::readArgs(args, confirmed, {"invoices", "lines", "payments", "stockRows"});
+    return logged("Reset failed:", [&] {
+      return ipc::field::write(InvoiceService(*databases.get()).deleteAllInvoices(confirmed));
     });
   });
 

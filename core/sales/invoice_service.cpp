@@ -634,6 +634,52 @@ std::string InvoiceService::previewNumber(Id branchId) {
   return (code.empty() ? std::string("BR") : code) + sync::till::invoiceInfix(db_) + padded(last + 1, 5);
 }
 
+namespace {
+
+constexpr const char* kInvoiceStockRows =
+    "FROM stock_transactions WHERE source_type IN ('sale', 'adjustment', 'edit_reverse') AND source_id IS NOT NULL";
+
+InvoiceResetCounts countForReset(db::Database& db) {
+  InvoiceResetCounts c;
+  c.invoices = db.queryInt("SELECT COUNT(*) FROM invoices").value_or(0);
+  c.lines = db.queryInt("SELECT COUNT(*) FROM invoice_items").value_or(0);
+  c.payments = db.queryInt("SELECT COUNT(*) FROM invoice_payments").value_or(0);
+  c.stockRows = db.queryInt(std::string("SELECT COUNT(*) ") + kInvoiceStockRows).value_or(0);
+  return c;
+}
+
+}  // namespace
+
+InvoiceResetCounts InvoiceService::resetCounts() {
+  db::Transaction snapshot(db_, db::Transaction::Mode::Deferred);
+  InvoiceResetCounts out = countForReset(db_);
+  snapshot.commit();
+  return out;
+}
+
+InvoiceResetCounts InvoiceService::deleteAllInvoices(const InvoiceResetCounts& confirmed) {
+  SaveLock saving;  // no save may land between the count and the deletes
+  db::Transaction tx(db_);
+  const InvoiceResetCounts now = countForReset(db_);
+  if (now.invoices != confirmed.invoices || now.lines != confirmed.lines || now.payments != confirmed.payments ||
+      now.stockRows != confirmed.stockRows) {
+    throw ipc::CommandError(409, "The invoices changed since the counts were shown: " +
+                                     std::to_string(now.invoices) + " invoices now. Nothing was deleted.");
+  }
+  db_.execute(std::string("DELETE ") + kInvoiceStockRows);
+  db_.execute("DELETE FROM invoice_payments");
+  db_.execute("DELETE FROM invoice_items");
+  db_.execute("DELETE FROM invoices");
+  // Only now that nothing of the old invoices remains may their ids and
+  // numbers be given out again.
+  db_.execute("DELETE FROM sqlite_sequence WHERE name IN ('invoices', 'invoice_items', 'invoice_payments')");
+  audit::record(db_, "Invoices deleted", "invoices", 0, std::nullopt,
+                ipc::Json{{"invoices", now.invoices}, {"lines", now.lines}, {"payments", now.payments},
+                          {"stock_rows", now.stockRows}});
+  tx.commit();
+  return now;
+}
+
 InvoicePage InvoiceService::listInvoices(const InvoiceFilter& filter) { return InvoiceHistory(db_).list(filter); }
 
 std::vector<Customer> InvoiceService::customers(const std::string& rawSearch, int limit) {

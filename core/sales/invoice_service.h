@@ -194,6 +194,14 @@ struct PackageContents {
   double finalTax = 0;
 };
 
+// What "Delete All Invoices" removes, counted for the confirmation.
+struct InvoiceResetCounts {
+  std::int64_t invoices = 0;
+  std::int64_t lines = 0;
+  std::int64_t payments = 0;
+  std::int64_t stockRows = 0;  // the ledger rows the invoices wrote (sales, returns, edit reversals)
+};
+
 class InvoiceService {
  public:
   explicit InvoiceService(db::Database& db) : db_(db) {}
@@ -217,6 +225,13 @@ class InvoiceService {
   // The number the next invoice of the branch will get.
   std::string previewNumber(Id branchId);
   InvoicePage listInvoices(const InvoiceFilter& filter);
+
+  InvoiceResetCounts resetCounts();
+  // One transaction: every invoice, its lines, its payments and the stock
+  // rows it wrote, then the id sequences, so the next invoice is number 1
+  // and inherits nothing. Refused (409) when the counts are no longer the
+  // ones the user confirmed.
+  InvoiceResetCounts deleteAllInvoices(const InvoiceResetCounts& confirmed);
 
   std::vector<Customer> customers(const std::string& search, int limit);
   AddCustomerResult addCustomer(const NewCustomer& customer);

@@ -72,21 +72,21 @@ test.describe('start menu', () => {
     for (let i = 0; i < 5; i += 1) await quickFind(page).press('ArrowDown');
     await expect(page.locator('.tv-submenu-line.is-active')).toHaveText('Current Stock');
     await quickFind(page).press('Enter');
-    // Not built yet: the path opens and shows the not-found text.
-    await expect(page).toHaveURL(`${app.origin}/stock-summary`);
-    await expect(page.locator('#root')).toHaveText('404 Page Not Found');
+    // The stock summary is behind the login.
+    await expect(page).toHaveURL(`${app.origin}/login`);
   });
 
   test('every submenu entry opens its path, as a click by the mouse', async ({ page }) => {
     const tree: [string, [string, string][]][] = [
       [
         'Business Setting',
+        // The stock-row editor, the backups and the head office are behind the login.
         [
           ['Company Info', '/company'],
           ['Branches', '/branch'],
-          ['change table', '/stock-edit'],
-          ['Backups', '/login'], // behind the login
-          ['Head Office', '/login'], // behind the login
+          ['change table', '/login'],
+          ['Backups', '/login'],
+          ['Head Office', '/login'],
         ],
       ],
       // The rental screens are behind the login.
@@ -102,15 +102,16 @@ test.describe('start menu', () => {
           ['Closing Balance', '/login'],
         ],
       ],
+      // The stock screens are behind the login.
       [
         'Stock Management',
         [
-          ['Add Stock', '/stock-add'],
-          ['Stock Transfers', '/stock-transfer'],
-          ['Stock Adjustments', '/stock-adjustment'],
-          ['Stock Audit', '/stock-audit'],
-          ['Movement History', '/stock-analytics'],
-          ['Current Stock', '/stock-summary'],
+          ['Add Stock', '/login'],
+          ['Stock Transfers', '/login'],
+          ['Stock Adjustments', '/login'],
+          ['Stock Audit', '/login'],
+          ['Movement History', '/login'],
+          ['Current Stock', '/login'],
         ],
       ],
       // The purchase order screens are behind the login.

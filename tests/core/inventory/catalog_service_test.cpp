@@ -141,7 +141,7 @@ TEST_F(CatalogServiceTest, EditKeepsSkuIdsAndHistory) {
   l.option_ids = {large};
   const Id product = catalog().saveProduct(CatalogView::Catalog, form, {s, l, skuRow("SH-X")}, std::nullopt).id;
   const Id idS = skuId("SH-S"), idL = skuId("SH-L"), idX = skuId("SH-X");
-  stock().procure({idS, 3, 5, kMain, kVendor, "BILL-1", "", ""});
+  stock().procure({idS, 3, 5, kMain, kVendor, "BILL-1", {}, ""});
 
   // Keep S with a new price and the L option, drop X, swap nothing else, add M.
   s.id = idS;
@@ -382,7 +382,7 @@ TEST_F(CatalogServiceTest, DeletingAProductIsSoftInEveryView) {
     const std::string code = "GONE-" + std::to_string(static_cast<int>(view));
     const Id product = addProduct("Gone " + code, {code});
     const Id sku = skuId(code);
-    stock().procure({sku, 2, 1, kMain, std::nullopt, "", "", ""});
+    stock().procure({sku, 2, 1, kMain, std::nullopt, "", {}, ""});
 
     catalog().deleteEntity(view, "products", product);
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?1 AND deleted_at IS NOT NULL", {product}), 1);
@@ -465,7 +465,7 @@ TEST_F(CatalogServiceTest, AKeptSkuKeepsWhatTheSaveLeavesOut) {
   row.option_ids = std::vector<Id>{small};
   const Id product = catalog().saveProduct(CatalogView::Catalog, form, {row}, std::nullopt).id;
   const Id id = skuId("LAMP-1");
-  stock().procure({id, 4, 8, kMain, kVendor, "BILL-9", "", ""});
+  stock().procure({id, 4, 8, kMain, kVendor, "BILL-9", {}, ""});
 
   SkuInput sent;
   sent.id = id;
@@ -512,7 +512,7 @@ TEST_F(CatalogServiceTest, ASkuWithHistoryIsNotRemoved) {
   // Another SKU's row at the first branch: the ledger is walked branch by
   // branch, and the rows below sit at the last one.
   addProduct("Other", {"OTHER-1"});
-  stock().procure({skuId("OTHER-1"), 1, 1, kMain, std::nullopt, "", "", ""});
+  stock().procure({skuId("OTHER-1"), 1, 1, kMain, std::nullopt, "", {}, ""});
   struct Case {
     const char* why;
     std::string sql;  // records the history of ?1
@@ -743,7 +743,7 @@ TEST_F(CatalogServiceTest, TheProductListPagesAndFiltersInSql) {
   std::vector<std::string> many;
   for (int i = 0; i < 25; ++i) many.push_back("BIG-" + std::to_string(i));
   const Id big = product("Big box", std::nullopt, acme, many);
-  stock().procure({skuId("BIG-0"), 6, 1, kMain, std::nullopt, "", "", ""});
+  stock().procure({skuId("BIG-0"), 6, 1, kMain, std::nullopt, "", {}, ""});
 
   const auto ids = [&](ProductFilter f) {
     std::vector<Id> out;

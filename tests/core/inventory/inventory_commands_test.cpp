@@ -201,7 +201,7 @@ TEST_F(InventoryCommandsTest, BadStockInputIsRefusedWithItsText) {
         {"toBranchId", kNorth},
         {"tracking", {{"serials", {"NOPE"}}}}},
        400,
-       "Not enough stock at the source branch: 0 on hand."},
+       "Insufficient stock. Available: 0"},
       {"stock.procure", {{"skuId", sku}, {"quantity", 1e308}, {"branchId", kMain}}, 400,
        "Quantity must be at most 1000000000."},
       {"stock.procure", {{"skuId", sku}, {"quantity", 0}, {"branchId", kMain}}, 400, "Quantity must be greater than 0."},
@@ -397,7 +397,7 @@ TEST_F(InventoryCommandsTest, DesignerCommandsRefuseBadInputWithItsText) {
   }
   // Removing a SKU with history through the inventory master: not deleted,
   // and the screen is told.
-  stock().procure({skuId("CUP-1"), 1, 1, kMain, std::nullopt, "", "", ""});
+  stock().procure({skuId("CUP-1"), 1, 1, kMain, std::nullopt, "", {}, ""});
   const Json refused = call("catalog.saveProduct", {{"view", "inventory"},
                                                     {"form", {{"name", "Cup"}}},
                                                     {"editId", product},

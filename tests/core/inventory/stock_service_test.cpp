@@ -14,6 +14,7 @@ namespace tradevane::inventory {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
 
 class StockServiceTest : public InventoryTest {
  protected:
@@ -50,7 +51,7 @@ class StockServiceTest : public InventoryTest {
 
   ProcureLine receipt(Id sku, double qty, double cost = 10, Id branch = kMain, std::string serials = "",
                       std::string expiry = "") {
-    return {sku, qty, cost, branch, kVendor, "BILL-7", std::move(serials), std::move(expiry)};
+    return {sku, qty, cost, branch, kVendor, "BILL-7", splitSerials(serials), std::move(expiry)};
   }
 
   Id phone = 0, phone2 = 0, cable = 0;
@@ -142,7 +143,7 @@ TEST_F(StockServiceTest, AdjustSignsByKind) {
                                          {5, "adjustment_in", 5},
                                          {-5, "adjustment_in", 5},
                                          {0, "adjustment_in", 0}}) {
-    const Id row = stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"});
+    const Id row = stock().adjust({phone, c.quantity, c.kind, kNorth, "AUDIT-1"}).id;
     auto st = db().prepare(
         "SELECT type, quantity, branch_id, reference, user_id, is_synced FROM stock_transactions "
         "WHERE id = ?1");
@@ -184,7 +185,7 @@ TEST_F(StockServiceTest, AdjustRefusesUnknownKindsAndHugeCounts) {
 // one leaves none.
 TEST_F(StockServiceTest, EachMovementWritesOneAccessLogRow) {
   const Id in = stock().procure(receipt(phone, 10));
-  const Id adjusted = stock().adjust({phone, 3, "adjustment_out", kMain, "damage"});
+  const Id adjusted = stock().adjust({phone, 3, "adjustment_out", kMain, "damage"}).id;
   const Id arrived = stock().transfer({phone, 4, kMain, kNorth, "", {}}).arrivingId;
   EXPECT_THROW(stock().transfer({phone, 400, kMain, kNorth, "", {}}), InvalidInput);
   auto rows = db().prepare(
@@ -265,10 +266,10 @@ TEST_F(StockServiceTest, StockListCoversEverySku) {
 
 TEST_F(StockServiceTest, SupplierAndDateFilters) {
   const Id early = stock().procure(receipt(phone, 5, 20));
-  const Id onFrom = stock().procure({phone, 7, 5, kMain, kOtherVendor, "B2", "", ""});
+  const Id onFrom = stock().procure({phone, 7, 5, kMain, kOtherVendor, "B2", {}, ""});
   const Id onTo = stock().procure(receipt(phone, 11, 5));
   const Id late = stock().procure(receipt(phone, 13, 5));
-  const Id noTime = stock().adjust({phone, 17, "adjustment_in", kMain, "x"});
+  const Id noTime = stock().adjust({phone, 17, "adjustment_in", kMain, "x"}).id;
   db().execute("UPDATE stock_transactions SET created_at = '2026-01-31 23:59:59' WHERE id = ?1", {early});
   db().execute("UPDATE stock_transactions SET created_at = '2026-02-01 00:00:00' WHERE id = ?1", {onFrom});
   db().execute("UPDATE stock_transactions SET created_at = '2026-02-28 23:59:59' WHERE id = ?1", {onTo});
@@ -304,7 +305,7 @@ TEST_F(StockServiceTest, TransferMovesQuantityAndSerials) {
   stock().procure(receipt(phone, 6, 10, kMain, "S1,S2,S3"));
   const TransferResult r = stock().transfer({phone, -4, kMain, kNorth, "Rebalance", {"S1", "S3"}});
 
-  EXPECT_EQ(r.reference, "Rebalance");
+  EXPECT_THAT(r.reference, MatchesRegex("TRF-[0-9]+ Rebalance"));
   EXPECT_EQ(stock().onHand(phone, kMain), 2);
   EXPECT_EQ(stock().onHand(phone, kNorth), 4);
   auto st = db().prepare(
@@ -314,12 +315,12 @@ TEST_F(StockServiceTest, TransferMovesQuantityAndSerials) {
   EXPECT_EQ(st.getInt(0), r.leavingId);
   EXPECT_EQ(st.getInt(1), kMain);
   EXPECT_EQ(st.getDouble(2), -4);
-  EXPECT_EQ(st.getText(4), "Rebalance");
+  EXPECT_EQ(st.getText(4), r.reference);
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.getInt(0), r.arrivingId);
   EXPECT_EQ(st.getInt(1), kNorth);
   EXPECT_EQ(st.getDouble(2), 4);
-  EXPECT_EQ(st.getText(4), "Rebalance");
+  EXPECT_EQ(st.getText(4), r.reference);
   EXPECT_EQ(st.getInt(5), 1);
   EXPECT_EQ(st.getInt(6), 0);
   EXPECT_FALSE(st.step());
@@ -335,6 +336,20 @@ TEST_F(StockServiceTest, TransferWithoutMemoGetsATrfReference) {
   EXPECT_EQ(r.reference.rfind("TRF-", 0), 0u);
   EXPECT_GT(r.reference.size(), 10u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions WHERE reference = ?1", {r.reference}), 2);
+}
+
+// One memo on two transfers: two documents, each with its own two rows.
+TEST_F(StockServiceTest, TransfersWithOneMemoKeepTheirOwnReferences) {
+  stock().procure(receipt(cable, 6));
+  const TransferResult first = stock().transfer({cable, 1, kMain, kSouth, "Rebalance", {}});
+  const TransferResult second = stock().transfer({cable, 2, kMain, kSouth, "Rebalance", {}});
+  EXPECT_NE(first.reference, second.reference);
+  for (const auto& r : {first, second}) {
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stock_transactions WHERE reference = ?1", {r.reference}), 2) << r.reference;
+  }
+  EXPECT_EQ(second.stock.size(), 2u);
+  EXPECT_EQ(second.stock[0].on_hand, 3);  // the source afterwards
+  EXPECT_EQ(second.stock[1].on_hand, 3);  // the destination afterwards
 }
 
 TEST_F(StockServiceTest, RefusedTransfersWriteNothing) {
@@ -360,9 +375,9 @@ TEST_F(StockServiceTest, RefusedTransfersWriteNothing) {
       {"quantity not a number", {phone, std::nan(""), kMain, kNorth, "T", {}}, "Quantity must be a number."},
       {"nothing to move", {phone, 0, kMain, kNorth, "T", {}}, "Quantity must be greater than 0."},
       {"more than the source holds", {phone, 7, kMain, kNorth, "T", {}},
-       "Not enough stock at the source branch: 6 on hand."},
+       "Insufficient stock. Available: 6"},
       {"more than the source holds, given negative", {phone, -6.5, kMain, kNorth, "T", {}},
-       "Not enough stock at the source branch: 6 on hand."},
+       "Insufficient stock. Available: 6"},
   };
   for (const auto& c : cases) {
     try {

@@ -12,6 +12,14 @@ import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
 import BranchPage from '../org/BranchPage';
 import CompanyPage from '../org/CompanyPage';
+import StockAdd from '../inventory/stock/StockAdd';
+import StockTransfer from '../inventory/stock/StockTransfer';
+import StockAnalytics from '../inventory/stock/StockAnalytics';
+import StockSummary from '../inventory/stock/StockSummary';
+import StockLedgerPage from '../inventory/stock/StockLedgerPage';
+import InventoryReports from '../inventory/stock/InventoryReports';
+import StockAdjustment from '../inventory/stock/StockAdjustment';
+import StockAudit from '../inventory/stock/StockAudit';
 import Login from '../org/Login';
 import Logout from '../org/Logout';
 import ProtectedRoute from '../org/ProtectedRoute';
@@ -99,6 +107,70 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <InvoicesPage />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-add"
+          element={
+            <ProtectedRoute>
+              <StockAdd />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-transfer"
+          element={
+            <ProtectedRoute>
+              <StockTransfer />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-analytics"
+          element={
+            <ProtectedRoute>
+              <StockAnalytics />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-summary"
+          element={
+            <ProtectedRoute>
+              <StockSummary />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-edit"
+          element={
+            <ProtectedRoute>
+              <StockLedgerPage />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/inventory-reports"
+          element={
+            <ProtectedRoute>
+              <InventoryReports />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-adjustment"
+          element={
+            <ProtectedRoute>
+              <StockAdjustment />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/stock-audit"
+          element={
+            <ProtectedRoute>
+              <StockAudit />
             </ProtectedRoute>
           }
         />

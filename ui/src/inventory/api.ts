@@ -20,6 +20,8 @@ import {
   type SkuInput,
   type SkuSegmentInput,
   type StockSummaryRecord,
+  type StockRow,
+  type InvoiceResetCounts,
 } from '../lib/commands';
 
 // The catalogue and the stock ledger. The view names the family of screens
@@ -177,4 +179,75 @@ export function stockSummary(branchId: number): Promise<StockSummaryRecord[]> {
 
 export function stockMasterData() {
   return call('stock.getMasterData');
+}
+
+// ---- stock screens -------------------------------------------------------------
+//
+// Each list is filtered and paged in the core: a screen asks for one page and
+// gets a cursor for the next. Date filters are local days; the page sends its
+// offset from UTC (minutes east) and the core turns the days into UTC bounds.
+
+export const LEDGER_PAGE = 100;
+
+// Minutes east of UTC on this computer (Karachi: 300).
+export function localOffset(at: Date = new Date()): number {
+  return -at.getTimezoneOffset();
+}
+
+// Receives a whole batch in one transaction: every line checked first, the
+// first fault refused with its text and nothing written.
+export function procureBatch(batch: ArgsOf<'stock.procureBatch'>) {
+  return call('stock.procureBatch', batch);
+}
+
+// The bounded SKU search of the stock screens (at most `limit`, 1..50).
+export function stockOffers(text: string, branchId: number | null, limit = 8, stockableOnly = false) {
+  return call('stock.offers', { text, branchId, limit, stockableOnly });
+}
+
+export function stockLedger(filter: ArgsOf<'stock.ledger'>) {
+  return call('stock.ledger', { tzOffset: localOffset(), limit: LEDGER_PAGE, ...filter });
+}
+
+export function stockRows(args: ArgsOf<'stock.rows'>) {
+  return call('stock.rows', { limit: LEDGER_PAGE, ...args });
+}
+
+// Every column but the id and the time, for the row with that id.
+export function updateStockRow(row: StockRow) {
+  return call('stock.updateRow', { row });
+}
+
+export function deleteStockRow(id: number) {
+  return call('stock.deleteRow', { id });
+}
+
+export function summaryPage(filter: ArgsOf<'stock.summary'>) {
+  return call('stock.summary', { limit: LEDGER_PAGE, ...filter });
+}
+
+export function summaryLookups() {
+  return call('stock.summaryLookups');
+}
+
+export function inventoryReport(args: ArgsOf<'stock.inventoryReport'>) {
+  return call('stock.inventoryReport', { tzOffset: localOffset(), limit: LEDGER_PAGE, ...args });
+}
+
+// The count is read against the on-hand inside the write.
+export function auditStock(skuId: number, branchId: number, count: number, notes = '') {
+  return call('stock.audit', { skuId, branchId, count, notes });
+}
+
+export function auditLog(before: ArgsOf<'stock.auditLog'>['before'] = null, limit = 100) {
+  return call('stock.auditLog', { before, limit });
+}
+
+// What "Delete All Invoices" would remove, and the removal of exactly those.
+export function invoiceResetCounts(): Promise<InvoiceResetCounts> {
+  return call('invoice.resetCounts');
+}
+
+export function deleteAllInvoices(confirmed: InvoiceResetCounts): Promise<InvoiceResetCounts> {
+  return call('invoice.deleteAll', confirmed);
 }

@@ -485,10 +485,171 @@ export interface StockSummaryRecord {
   available_stock: number | null; // none when the SKU has no rows at the branch
 }
 
+export interface OnHand {
+  sku_id: number;
+  branch_id: number;
+  on_hand: number;
+}
+
 export interface TransferResult extends Ok {
   reference: string;
   leavingId: number;
   arrivingId: number;
+  stock: OnHand[]; // source and destination afterwards
+}
+
+export interface BatchLineInput {
+  skuId: number;
+  quantity: number;
+  unitCost: number;
+  serials?: string[];
+  expiry?: string;
+}
+
+export interface BatchInput {
+  branchId: number | null;
+  supplierId: number | null;
+  reference?: string;
+  lines: BatchLineInput[];
+}
+
+export interface AdjustInput {
+  skuId: number;
+  quantity: number;
+  kind: 'adjustment_in' | 'adjustment_out';
+  branchId: number;
+  reference?: string;
+  reason?: string;
+  note?: string;
+  refuseShortfall?: boolean;
+}
+
+export interface AdjustResult extends Ok {
+  id: number;
+  reference: string;
+  quantity: number;
+  on_hand: number;
+}
+
+export interface AuditResult extends Ok {
+  id: number;
+  reference: string;
+  previous: number;
+  count: number;
+  variance: number;
+}
+
+// A SKU offered to a stock screen's search, with what receiving it asks for.
+export interface StockOffer {
+  sku_id: number;
+  product_name: string | null;
+  sku: string | null;
+  cost_price: number;
+  current_stock: number | null;
+  serial: boolean;
+  expiry: boolean;
+  cat_name: string;
+  product_type: string | null;
+}
+
+// Where the next page of a newest-first ledger list starts.
+export interface LedgerCursor {
+  time: string;
+  id: number;
+}
+
+export interface LedgerFilter {
+  search?: string;
+  branchId?: number | null;
+  type?: 'all' | 'in' | 'out' | 'transfer' | 'adjustment';
+  reference?: string | null;
+  from?: string | null;
+  to?: string | null;
+  tzOffset?: number;
+  before?: LedgerCursor | null;
+  limit?: number;
+}
+
+export interface StockLedgerRow {
+  id: number;
+  created_at: string | null;
+  branch_id: number;
+  bname: string | null;
+  sku_id: number;
+  sku: string | null;
+  product_name: string | null;
+  type: string;
+  quantity: number;
+  reference: string | null;
+}
+
+export interface CursorPage<T, C> {
+  rows: T[];
+  next: C | null;
+}
+
+export interface StockRow {
+  id: number;
+  sku_id: number;
+  user_id: number | null;
+  branch_id: number;
+  supplier_id: number | null;
+  type: string;
+  quantity: number;
+  cost_price: number | null;
+  reference: string | null;
+  created_at: string | null;
+}
+
+export interface SummaryFilter {
+  branchId: number;
+  search?: string;
+  categoryId?: number | null;
+  brandId?: number | null;
+  after?: number | null;
+  limit?: number;
+  withTotal?: boolean;
+}
+
+export interface SummaryPage extends CursorPage<StockSummaryRecord, number> {
+  total: number | null;
+}
+
+export interface IdName {
+  id: number;
+  name: string;
+}
+
+export interface InventoryRow {
+  sku_id: number;
+  product_name: string | null;
+  sku: string | null;
+  opening: number;
+  received: number;
+  issued: number;
+  closing: number;
+  unit_price: number;
+  total_value: number;
+}
+
+export interface AuditLogRow {
+  id: number;
+  created_at: string | null;
+  sku_id: number;
+  sku: string | null;
+  product_name: string | null;
+  branch_id: number;
+  branch_name: string | null;
+  actual: number;
+  variance: number;
+  reference: string | null;
+}
+
+export interface InvoiceResetCounts {
+  invoices: number;
+  lines: number;
+  payments: number;
+  stockRows: number;
 }
 
 // ---- invoices ----------------------------------------------------------------
@@ -1583,6 +1744,7 @@ export interface CommandMap {
     args: { name: string; phone: string; address: string; branchId: number };
     result: { added: boolean; customer: InvoiceCustomer | null };
   };
+  'invoice.deleteAll': { args: InvoiceResetCounts; result: InvoiceResetCounts };
   'invoice.consume': { args: { invoiceId: number; lines: ConsumeLine[] }; result: { id: number; quantity_consume: number }[] };
   'invoice.customers': { args: { search?: string; limit?: number }; result: InvoiceCustomer[] };
   'invoice.items': { args: { invoiceId: number }; result: QueueItem[] };
@@ -1592,6 +1754,7 @@ export interface CommandMap {
   'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageContents };
   'invoice.packages': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageRow> };
   'invoice.previewNumber': { args: { branchId: number }; result: { number: string } };
+  'invoice.resetCounts': { args: NoArgs; result: InvoiceResetCounts };
   'invoice.queue': { args: { page?: number; pageSize?: number }; result: Page<InvoiceRow> };
   'invoice.save': { args: InvoiceSaveArgs; result: InvoiceSaveResult };
   'invoice.savePackage': {
@@ -1652,14 +1815,22 @@ export interface CommandMap {
   'sql.execute': { args: SqlArgs; result: [rowsAffected: number, lastInsertId: number] };
   'sql.load': { args: { db: string }; result: string };
   'sql.select': { args: SqlArgs; result: JsonObject[] };
-  'stock.adjust': {
-    args: { skuId: number; quantity: number | string; kind?: string; branchId: number; reference?: string | null };
-    result: OkWithId;
-  };
+  'stock.adjust': { args: AdjustInput; result: AdjustResult };
+  'stock.audit': { args: { skuId: number; branchId: number; count: number; notes?: string }; result: AuditResult };
+  'stock.auditLog': { args: { before?: LedgerCursor | null; limit?: number }; result: CursorPage<AuditLogRow, LedgerCursor> };
   'stock.availableSerials': { args: { skuId: number; branchId: number }; result: string[] };
   'stock.branches': { args: NoArgs; result: BranchRecord[] };
   'stock.getMasterData': { args: NoArgs; result: { cats: { name: string | null }[]; brands: { name: string | null }[] } };
   'stock.getStockSummary': { args: { branchId: number }; result: StockSummaryRecord[] };
+  'stock.inventoryReport': {
+    args: { branchId: number; from: string; to: string; tzOffset?: number; after?: number | null; limit?: number };
+    result: CursorPage<InventoryRow, number>;
+  };
+  'stock.ledger': { args: LedgerFilter; result: CursorPage<StockLedgerRow, LedgerCursor> };
+  'stock.offers': {
+    args: { text: string; branchId?: number | null; limit?: number; stockableOnly?: boolean };
+    result: StockOffer[];
+  };
   'stock.procure': {
     args: {
       skuId: number;
@@ -1668,14 +1839,28 @@ export interface CommandMap {
       branchId: number;
       supplierId?: number | null;
       reference?: string | null;
-      tracking?: { serials?: string; expiry?: string } | null;
+      tracking?: { serials?: string[] | string; expiry?: string } | null;
     };
     result: OkWithId;
   };
+  'stock.procureBatch': { args: BatchInput; result: Ok & { ids: number[]; stock: OnHand[] } };
   'stock.refreshInventory': {
-    args: { branchId: number; supplierId?: number | null; from?: string | null; to?: string | null };
+    args: {
+      branchId: number;
+      supplierId?: number | null;
+      from?: string | null;
+      to?: string | null;
+      fields?: (keyof StockRecord)[];
+    };
     result: { stockList: StockRecord[]; branches: BranchRecord[] };
   };
+  'stock.rows': {
+    args: { search?: string; before?: LedgerCursor | null; limit?: number };
+    result: CursorPage<StockRow, LedgerCursor>;
+  };
+  'stock.deleteRow': { args: { id: number }; result: Ok };
+  'stock.summary': { args: SummaryFilter; result: SummaryPage };
+  'stock.summaryLookups': { args: NoArgs; result: { categories: IdName[]; brands: IdName[] } };
   'stock.transfer': {
     args: {
       skuId: number;
@@ -1687,6 +1872,7 @@ export interface CommandMap {
     };
     result: TransferResult;
   };
+  'stock.updateRow': { args: { row: StockRow }; result: StockRow };
   'store.clear': { args: StoreArgs; result: null };
   'store.delete': { args: StoreKeyArgs; result: boolean };
   'store.entries': { args: StoreArgs; result: [string, JsonValue][] };

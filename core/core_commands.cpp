@@ -5,6 +5,8 @@
 
 #include "core/admin/backup_commands.h"
 #include "core/admin/dbtool_commands.h"
+#include "core/devices/receipt_printer.h"
+#include "core/devices/receipt_printer_commands.h"
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
 #include "core/org/audit_log.h"
@@ -18,6 +20,7 @@
 #include "core/sales/package_commands.h"
 #include "core/sales/pos_commands.h"
 #include "db/database_service.h"
+#include "common/build_info.h"
 #include "ipc/router.h"
 #include "platform/store.h"
 
@@ -100,6 +103,12 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   });
   admin::registerDbToolCommands(router, context.databases);
   if (context.backups) admin::registerBackupCommands(router, *context.backups);
+  if (context.stores) {
+    devices::registerReceiptPrinterCommands(
+        router, std::make_shared<devices::ReceiptPrinterService>(
+                    context.databases, *context.stores, context.systemPrinters,
+                    sales::Maker{build::kVendorCredit, build::kMakerWeb, build::kSupportPhone}));
+  }
 }
 
 }  // namespace tradevane::core

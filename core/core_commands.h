@@ -13,6 +13,9 @@ class DatabaseService;
 namespace tradevane::admin {
 class BackupService;
 }
+namespace tradevane::devices {
+class SystemPrinters;
+}
 
 namespace tradevane::core {
 
@@ -23,6 +26,8 @@ struct CoreContext {
   const platform::HttpClient* http = nullptr;
   // The backup.* commands; without it they are not registered.
   admin::BackupService* backups = nullptr;
+  // The desktop's printers while the program's window runs; none when serving.
+  const devices::SystemPrinters* systemPrinters = nullptr;
 };
 
 void registerCoreCommands(ipc::Router& router, CoreContext& context);

@@ -1,7 +1,12 @@
 #include "host/window_gtk.h"
 
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -9,7 +14,10 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
+
+#include "core/devices/system_printers.h"
 
 namespace tradevane::host {
 
@@ -21,6 +29,8 @@ struct WindowState {
   bool locked = false;
   // The paper the page asked for its next print ("" = the printer's default).
   std::string printPaper;
+  // The desktop printer the next print goes to without a dialog ("" = ask).
+  std::string printTo;
 };
 
 // GTK 3 will not maximise a window that is not resizable, so the window is
@@ -84,24 +94,42 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 // The page names the paper of its next print just before calling
-// window.print(): a receipt goes to an 80 mm roll, while labels and reports
-// keep the printer's own paper.
+// window.print(): a receipt goes to a receipt roll, while labels and reports
+// keep the printer's own paper. A receipt for a desktop printer chosen in the
+// settings comes as {paper, printer}: it prints there with no dialog.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   state->printPaper.clear();
+  state->printTo.clear();
+  const auto text = [](JSCValue* v) {
+    std::string out;
+    if (v && jsc_value_is_string(v)) {
+      gchar* t = jsc_value_to_string(v);
+      out = t;
+      g_free(t);
+    }
+    return out;
+  };
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    state->printPaper = text;
-    g_free(text);
+    state->printPaper = text(value);
+  } else if (jsc_value_is_object(value)) {
+    JSCValue* paper = jsc_value_object_get_property(value, "paper");
+    JSCValue* printer = jsc_value_object_get_property(value, "printer");
+    state->printPaper = text(paper);
+    state->printTo = text(printer);
+    if (paper) g_object_unref(paper);
+    if (printer) g_object_unref(printer);
   }
 }
 
-// 80 mm receipt roll. A roll has no fixed length; 297 mm is what receipt
-// printer drivers commonly offer for it, and longer receipts continue on the
-// next stretch of paper.
-GtkPageSetup* receiptPageSetup() {
-  GtkPaperSize* paper = gtk_paper_size_new_custom("tradevane-receipt-80mm", "Receipt 80 mm", 80.0, 297.0, GTK_UNIT_MM);
+// A receipt roll, 80 or 58 mm wide. A roll has no fixed length; 297 mm is
+// what receipt printer drivers commonly offer for it, and longer receipts
+// continue on the next stretch of paper.
+GtkPageSetup* receiptPageSetup(int widthMm) {
+  const std::string name = "tradevane-receipt-" + std::to_string(widthMm) + "mm";
+  const std::string label = "Receipt " + std::to_string(widthMm) + " mm";
+  GtkPaperSize* paper = gtk_paper_size_new_custom(name.c_str(), label.c_str(), widthMm, 297.0, GTK_UNIT_MM);
   GtkPageSetup* setup = gtk_page_setup_new();
   gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_paper_size(setup, paper);
@@ -113,24 +141,79 @@ GtkPageSetup* receiptPageSetup() {
   return setup;
 }
 
-// window.print() from the page or one of its frames: the system print dialog,
-// on the paper the page asked for. The dialog is modal and the page waits for
-// it; cancelling prints nothing and changes nothing.
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer) {
+  std::cerr << "the receipt was not printed: " << (error ? error->message : "unknown failure") << "\n";
+}
+
+// window.print() from the page or one of its frames, on the paper the page
+// asked for: to the desktop printer chosen in the settings without a dialog,
+// else through the system print dialog. The dialog is modal and the page
+// waits for it; cancelling prints nothing and changes nothing.
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const std::string paper = std::exchange(state->printPaper, std::string());
-  if (paper == "receipt-80mm") {
-    GtkPageSetup* setup = receiptPageSetup();
+  const std::string printer = std::exchange(state->printTo, std::string());
+  const int width = paper == "receipt-80mm" ? 80 : paper == "receipt-58mm" ? 58 : 0;
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  if (width > 0) {
+    GtkPageSetup* setup = receiptPageSetup(width);
     webkit_print_operation_set_page_setup(operation, setup);
-    GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
     g_object_unref(setup);
   }
-  webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window));
+  if (!printer.empty()) gtk_print_settings_set_printer(settings, printer.c_str());
+  if (width > 0 || !printer.empty()) webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  if (!printer.empty()) {
+    g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), nullptr);
+    webkit_print_operation_print(operation);
+  } else {
+    webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window));
+  }
   return TRUE;
+}
+
+// Listing the desktop's printers for another thread (the server's): GTK is
+// asked on its own thread, and the caller waits at most its limit.
+struct PrinterListing {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<std::string> names;
+  bool finished = false;
+};
+
+gboolean addPrinter(GtkPrinter* printer, gpointer data) {
+  auto* listing = static_cast<std::shared_ptr<PrinterListing>*>(data);
+  std::lock_guard lock((*listing)->mutex);
+  (*listing)->names.emplace_back(gtk_printer_get_name(printer));
+  return FALSE;  // go on
+}
+
+void listingFinished(gpointer data) {
+  auto* listing = static_cast<std::shared_ptr<PrinterListing>*>(data);
+  {
+    std::lock_guard lock((*listing)->mutex);
+    (*listing)->finished = true;
+  }
+  (*listing)->done.notify_all();
+  delete listing;
+}
+
+gboolean startListing(gpointer data) {
+  gtk_enumerate_printers(addPrinter, data, listingFinished, FALSE);
+  return G_SOURCE_REMOVE;
+}
+
+std::vector<std::string> listPrinters(std::chrono::milliseconds limit) {
+  auto listing = std::make_shared<PrinterListing>();
+  g_main_context_invoke(nullptr, startListing, new std::shared_ptr<PrinterListing>(listing));
+  std::unique_lock lock(listing->mutex);
+  if (!listing->done.wait_for(lock, limit, [&] { return listing->finished; })) {
+    throw std::runtime_error("the print system did not list its printers within " +
+                             std::to_string(limit.count() / 1000) + " s");
+  }
+  return listing->names;
 }
 
 void setIcon(GtkWindow* window, std::string_view bytes) {
@@ -147,7 +230,8 @@ void setIcon(GtkWindow* window, std::string_view bytes) {
 
 }  // namespace
 
-void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon) {
+void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon,
+                  devices::SystemPrinters* printers) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     throw std::runtime_error(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
@@ -192,7 +276,9 @@ void runGtkWindow(const WindowRecord& record, const std::string& url, std::strin
   gtk_window_present(window);
   gtk_widget_grab_focus(view);
 
+  if (printers) printers->attach(listPrinters);
   gtk_main();
+  if (printers) printers->detach();
 }
 
 }  // namespace tradevane::host
@@ -206,7 +292,8 @@ extern "C" __attribute__((visibility("default"))) bool tradevane_window_run(cons
     return false;
   }
   try {
-    runGtkWindow(*call->record, call->url, std::string_view(call->icon ? call->icon : "", call->iconSize));
+    runGtkWindow(*call->record, call->url, std::string_view(call->icon ? call->icon : "", call->iconSize),
+                 call->printers);
     return true;
   } catch (const std::exception& e) {
     if (call->error) *call->error = e.what();

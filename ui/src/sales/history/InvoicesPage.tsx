@@ -21,6 +21,7 @@ import {
 } from './historyModel';
 import Pager from './Pager';
 import SettlementDialog from './SettlementDialog';
+import { reprintInvoice } from '../receipt/printer';
 import './history.css';
 
 const EMPTY_SUMMARY: InvoiceSummary = { count: 0, saleAmount: 0, cashReceived: 0, pendingBalance: 0, netProfit: 0 };
@@ -113,6 +114,12 @@ export default function InvoicesPage() {
       message: `Invoice updated: ${result.status.toUpperCase()}, balance ${rupees(result.balanceAmount)}`,
     });
     setReload((n) => n + 1);
+  };
+
+  // The stored invoice's receipt again, on this computer's receipt printer.
+  const reprint = async (row: InvoiceRow) => {
+    const failed = await reprintInvoice(row.id);
+    setToast({ type: failed ? 'error' : 'success', message: failed ?? `Receipt of ${row.invoice_no ?? row.id} sent to the printer` });
   };
 
   const openInPos = async (row: InvoiceRow) => {
@@ -239,6 +246,9 @@ export default function InvoicesPage() {
                       </button>
                       <button type="button" className="tv-hist-btn tv-hist-btn-small" onClick={() => void openInPos(row)}>
                         <i className="fas fa-cash-register" aria-hidden="true" /> Open in POS
+                      </button>
+                      <button type="button" className="tv-hist-btn tv-hist-btn-small" onClick={() => void reprint(row)}>
+                        <i className="fas fa-print" aria-hidden="true" /> Reprint
                       </button>
                     </td>
                   </tr>

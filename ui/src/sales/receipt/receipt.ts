@@ -254,9 +254,17 @@ interface WebKitBridge {
   webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
 }
 
-function askForReceiptPaper(): void {
+// A desktop printer chosen in the settings: the window prints there on this
+// roll with no dialog.
+export interface PrintTarget {
+  printer: string;
+  paper: 80 | 58;
+}
+
+function askForReceiptPaper(target?: PrintTarget): void {
   try {
-    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage('receipt-80mm');
+    const handler = (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper;
+    handler?.postMessage(target ? { paper: `receipt-${target.paper}mm`, printer: target.printer } : 'receipt-80mm');
   } catch (error) {
     console.error('Print paper hint failed:', error);
   }
@@ -269,7 +277,7 @@ const LOAD_LIMIT_MS = 5000;
 // Prints through an off-screen frame: written, printed 200 ms after it has
 // loaded, removed 500 ms after the print call returns. A failure is logged;
 // the sale it belongs to is already stored either way.
-export async function printReceipt(input: ReceiptInput): Promise<void> {
+export async function printReceipt(input: ReceiptInput, target?: PrintTarget): Promise<void> {
   let frame: HTMLIFrameElement | null = null;
   // Printing focuses the frame; the scanner's next keys belong where the
   // cashier is when the dialog opens (the product search, which the counter
@@ -308,7 +316,7 @@ export async function printReceipt(input: ReceiptInput): Promise<void> {
       });
     }
     await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
-    askForReceiptPaper();
+    askForReceiptPaper(target);
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     view.focus();
     view.print();

@@ -1,6 +1,7 @@
 import { Navigate, Route, Routes } from 'react-router';
 import BackupsPage from '../admin/BackupsPage';
 import DatabaseAdmin from '../admin/DatabaseAdmin';
+import ReceiptPrinterPage from '../admin/ReceiptPrinterPage';
 import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
 import BranchPage from '../org/BranchPage';
@@ -49,6 +50,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <DatabaseAdmin />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/receipt-printer"
+          element={
+            <ProtectedRoute>
+              <ReceiptPrinterPage />
             </ProtectedRoute>
           }
         />

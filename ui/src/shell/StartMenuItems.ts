@@ -11,6 +11,7 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'Branches', path: '/branch' },
       { label: 'change table', path: '/stock-edit' },
       { label: 'Backups', path: '/backups' },
+      { label: 'Receipt Printer', path: '/receipt-printer' },
     ],
   },
   {

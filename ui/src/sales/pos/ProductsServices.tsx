@@ -6,7 +6,7 @@ import { LatestOnly } from '../invoiceState';
 import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
 import { formatMoney } from '../../lib/money';
 import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, serviceOnProductTab, TABS } from './panel';
-import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
+import { enterChoice, KeyPace, moveHighlight, SCAN_PAUSE_MS, SCANNER_GAP_MS, scanDecision } from './scanner';
 import { SearchPump } from './searchPump';
 import './ProductsServices.css';
 
@@ -50,6 +50,9 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   stageRef.current = returnStage;
   const enterPending = useRef<string | null>(null);
   const pause = useRef<number | undefined>(undefined);
+  // A text typed at scanner pace, not asked yet (see KeyPace).
+  const held = useRef<number | undefined>(undefined);
+  const [pace] = useState(() => new KeyPace());
   const adding = useRef(false);
   const listRef = useRef<HTMLDivElement>(null);
   // At most two searches at a time; a scanner's characters coalesce into one ask.
@@ -65,6 +68,9 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   const clearSearch = useCallback(() => {
     window.clearTimeout(pause.current);
+    window.clearTimeout(held.current);
+    held.current = undefined;
+    pace.reset();
     enterPending.current = null;
     pump.cancel(); // an answer still on its way is for a text no longer there
     setText('');
@@ -72,7 +78,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setAnswer(null);
     setHighlight(0);
     setHighlightMoved(false);
-  }, [pump]);
+  }, [pump, pace]);
 
   const addEntry = useCallback(
     async (entry: PosEntry) => {
@@ -206,7 +212,10 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   useEffect(() => {
     searchRef.current?.focus();
-    return () => window.clearTimeout(pause.current);
+    return () => {
+      window.clearTimeout(pause.current);
+      window.clearTimeout(held.current);
+    };
   }, [searchRef]);
 
   useEffect(() => {
@@ -229,6 +238,16 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setHighlight(0);
     setHighlightMoved(false);
     enterPending.current = null;
+    window.clearTimeout(held.current);
+    held.current = undefined;
+    if (pace.atScannerPace(performance.now()) && value.trim() !== '') {
+      window.clearTimeout(pause.current);
+      held.current = window.setTimeout(() => {
+        held.current = undefined;
+        runSearch(tabRef.current, textRef.current);
+      }, SCANNER_GAP_MS);
+      return;
+    }
     runSearch(tab, value);
   };
 
@@ -246,8 +265,14 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
       event.preventDefault();
       if (text.trim() === '') return;
       if (!current) {
-        // The scanner's Enter came before the answer to its code.
+        // The scanner's Enter came before the answer to its code: ask for
+        // it now if the keys were still being held back.
         enterPending.current = text;
+        if (held.current !== undefined) {
+          window.clearTimeout(held.current);
+          held.current = undefined;
+          runSearch(tab, text);
+        }
         return;
       }
       window.clearTimeout(pause.current);

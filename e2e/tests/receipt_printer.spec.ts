@@ -10,9 +10,11 @@ const DRAWER = Buffer.from([0x1b, 0x70, 0x00, 0x19, 0xfa]);
 const CUT = Buffer.from([0x1d, 0x56, 0x42]);
 
 // A receipt printer's raw port on the loopback interface: the bytes of each
-// connection, once its sender has closed it.
+// connection, once its sender has closed it. A connection that sends nothing
+// (the check of a setting before it is kept) is counted apart.
 class FakePrinter {
   readonly received: Buffer[] = [];
+  probes = 0;
   private readonly server: Server;
   private readonly sockets = new Set<Socket>();
 
@@ -24,7 +26,9 @@ class FakePrinter {
       socket.on('data', (chunk) => chunks.push(chunk));
       socket.on('close', () => {
         this.sockets.delete(socket);
-        this.received.push(Buffer.concat(chunks));
+        const bytes = Buffer.concat(chunks);
+        if (bytes.length === 0) this.probes++;
+        else this.received.push(bytes);
       });
     });
   }
@@ -110,6 +114,8 @@ test('the settings screen checks a printer before keeping it, and prints a test 
 
     await page.getByRole('button', { name: 'Save' }).click();
     await expect(page.getByRole('status')).toHaveText('Receipt printer saved.');
+    // The printer was asked whether it answers before the setting was kept.
+    expect(printer.probes).toBe(1);
     await page.reload();
     await expect(page.getByLabel('ESC/POS printer')).toBeChecked();
     await expect(page.getByLabel('Port')).toHaveValue(String(printer.port));

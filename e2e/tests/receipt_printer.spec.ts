@@ -72,14 +72,15 @@ async function setEscPos(page: Page, app: Program, port: string, drawer: boolean
   await page.getByRole('button', { name: 'Save' }).click();
 }
 
-async function cashSale(page: Page) {
+// toast: the sale's own toast (a receipt that fails replaces it at once).
+async function cashSale(page: Page, toast = true) {
   await page.getByLabel('Product search').click();
   await page.keyboard.type('12345');
   await page.keyboard.press('Enter');
   await expect(page.getByTestId('cart-line')).toHaveCount(1);
   await page.getByRole('button', { name: 'Cash', exact: true }).click();
   await page.getByRole('alertdialog', { name: 'No Customer Selected' }).getByRole('button', { name: 'Yes, Walk-in' }).click();
-  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  if (toast) await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
 }
 
 test('the settings screen checks a printer before keeping it, and prints a test receipt', async ({ page }) => {
@@ -156,7 +157,7 @@ test('a cash sale prints to the ESC/POS printer with no dialog and opens the dra
     // The printer is switched off: the sale is kept, the cashier is told,
     // and the next scan goes to the cart.
     await printer.stop();
-    await cashSale(page);
+    await cashSale(page, false);
     await expect(page.getByText(/^Receipt not printed: the printer at 127\.0\.0\.1:\d+ refused the connection \(is it on\?\)\. Print it again from the invoice history\.$/)).toBeVisible();
     expect((await select(app, "SELECT COUNT(*) AS n FROM invoices WHERE status = 'paid'"))[0].n).toBe(2);
     await page.getByLabel('Product search').click();

@@ -6,7 +6,7 @@ import { LatestOnly } from '../invoiceState';
 import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
 import { formatMoney } from '../../lib/money';
 import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, serviceOnProductTab, TABS } from './panel';
-import { enterChoice, KeyPace, moveHighlight, SCAN_PAUSE_MS, SCANNER_GAP_MS, scanDecision } from './scanner';
+import { enterChoice, holdAsk, KeyPace, moveHighlight, SCAN_PAUSE_MS, SCANNER_GAP_MS, scanDecision } from './scanner';
 import { SearchPump } from './searchPump';
 import './ProductsServices.css';
 
@@ -240,7 +240,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     enterPending.current = null;
     window.clearTimeout(held.current);
     held.current = undefined;
-    if (pace.atScannerPace(performance.now()) && value.trim() !== '') {
+    if (holdAsk(value, pace.atScannerPace(performance.now()))) {
       window.clearTimeout(pause.current);
       held.current = window.setTimeout(() => {
         held.current = undefined;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { enterChoice, KeyPace, moveHighlight, scanDecision, SCANNER_GAP_MS } from './scanner';
+import { enterChoice, holdAsk, KeyPace, moveHighlight, scanDecision, SCANNER_GAP_MS } from './scanner';
 
 const a = { id: 1 };
 const b = { id: 2 };
@@ -57,5 +57,17 @@ describe('KeyPace', () => {
     pace.atScannerPace(100);
     pace.reset();
     expect(pace.atScannerPace(101)).toBe(false);
+  });
+});
+
+describe('holdAsk', () => {
+  it.each<[string, boolean, boolean]>([
+    ['1234', true, true],
+    ['1234', false, false],
+    ['tea', true, false],
+    ['  ab ', true, false],
+    ['', true, false],
+  ])('%j at scanner pace %s: held %s', (text, fast, held) => {
+    expect(holdAsk(text, fast)).toBe(held);
   });
 });

@@ -32,8 +32,10 @@ export default function InvoiceNavigator() {
               typing.current = true;
             }}
             onBlur={() => {
+              // What was typed stays (the receipt's print frame takes the
+              // focus for a moment after a sale); the next invoice shown
+              // replaces it.
               typing.current = false;
-              setKey(invoiceNumber);
             }}
             onChange={(e) => setKey(e.target.value)}
             onKeyDown={(e) => {

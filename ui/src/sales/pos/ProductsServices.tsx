@@ -6,7 +6,7 @@ import { LatestOnly } from '../invoiceState';
 import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
 import { formatMoney } from '../../lib/money';
 import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, serviceOnProductTab, TABS } from './panel';
-import { enterChoice, holdAsk, KeyPace, moveHighlight, SCAN_PAUSE_MS, SCANNER_GAP_MS, scanDecision } from './scanner';
+import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
 import { SearchPump } from './searchPump';
 import './ProductsServices.css';
 
@@ -50,9 +50,6 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   stageRef.current = returnStage;
   const enterPending = useRef<string | null>(null);
   const pause = useRef<number | undefined>(undefined);
-  // A text typed at scanner pace, not asked yet (see KeyPace).
-  const held = useRef<number | undefined>(undefined);
-  const [pace] = useState(() => new KeyPace());
   const adding = useRef(false);
   const listRef = useRef<HTMLDivElement>(null);
   // At most two searches at a time; a scanner's characters coalesce into one ask.
@@ -68,9 +65,6 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   const clearSearch = useCallback(() => {
     window.clearTimeout(pause.current);
-    window.clearTimeout(held.current);
-    held.current = undefined;
-    pace.reset();
     enterPending.current = null;
     pump.cancel(); // an answer still on its way is for a text no longer there
     setText('');
@@ -78,7 +72,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setAnswer(null);
     setHighlight(0);
     setHighlightMoved(false);
-  }, [pump, pace]);
+  }, [pump]);
 
   const addEntry = useCallback(
     async (entry: PosEntry) => {
@@ -212,10 +206,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   useEffect(() => {
     searchRef.current?.focus();
-    return () => {
-      window.clearTimeout(pause.current);
-      window.clearTimeout(held.current);
-    };
+    return () => window.clearTimeout(pause.current);
   }, [searchRef]);
 
   useEffect(() => {
@@ -238,16 +229,6 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setHighlight(0);
     setHighlightMoved(false);
     enterPending.current = null;
-    window.clearTimeout(held.current);
-    held.current = undefined;
-    if (holdAsk(value, pace.atScannerPace(performance.now()))) {
-      window.clearTimeout(pause.current);
-      held.current = window.setTimeout(() => {
-        held.current = undefined;
-        runSearch(tabRef.current, textRef.current);
-      }, SCANNER_GAP_MS);
-      return;
-    }
     runSearch(tab, value);
   };
 
@@ -265,14 +246,8 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
       event.preventDefault();
       if (text.trim() === '') return;
       if (!current) {
-        // The scanner's Enter came before the answer to its code: ask for
-        // it now if the keys were still being held back.
+        // The scanner's Enter came before the answer to its code.
         enterPending.current = text;
-        if (held.current !== undefined) {
-          window.clearTimeout(held.current);
-          held.current = undefined;
-          runSearch(tab, text);
-        }
         return;
       }
       window.clearTimeout(pause.current);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { enterChoice, holdAsk, KeyPace, moveHighlight, scanDecision, SCANNER_GAP_MS } from './scanner';
+import { enterChoice, moveHighlight, scanDecision } from './scanner';
 
 const a = { id: 1 };
 const b = { id: 2 };
@@ -38,36 +38,5 @@ describe('moveHighlight', () => {
     [0, 'ArrowDown', 0, 0],
   ] as const)('%i %s of %i rows -> %i', (from, key, count, to) => {
     expect(moveHighlight(from, key, count)).toBe(to);
-  });
-});
-
-describe('KeyPace', () => {
-  it.each<[string, number[], boolean[]]>([
-    ['a scanner: the first key asks, the rest come at pace', [0, 3, 6, 9], [false, true, true, true]],
-    ['a person: every key asks', [0, 120, 260, 400], [false, false, false, false]],
-    ['the gap itself is a person', [0, SCANNER_GAP_MS, SCANNER_GAP_MS * 2], [false, false, false]],
-    ['a pause, then a second scan', [0, 4, 500, 504], [false, true, false, true]],
-  ])('%s', (_what, times, fast) => {
-    const pace = new KeyPace();
-    expect(times.map((t) => pace.atScannerPace(t))).toEqual(fast);
-  });
-
-  it('forgets the last key on reset', () => {
-    const pace = new KeyPace();
-    pace.atScannerPace(100);
-    pace.reset();
-    expect(pace.atScannerPace(101)).toBe(false);
-  });
-});
-
-describe('holdAsk', () => {
-  it.each<[string, boolean, boolean]>([
-    ['1234', true, true],
-    ['1234', false, false],
-    ['tea', true, false],
-    ['  ab ', true, false],
-    ['', true, false],
-  ])('%j at scanner pace %s: held %s', (text, fast, held) => {
-    expect(holdAsk(text, fast)).toBe(held);
   });
 });

@@ -28,32 +28,3 @@ export function moveHighlight(current: number, key: 'ArrowDown' | 'ArrowUp', cou
   if (key === 'ArrowDown') return Math.min(current + 1, count - 1);
   return Math.max(current - 1, 0);
 }
-
-// A scanner types its keys a few milliseconds apart, a person tens to
-// hundreds. While keys come at scanner pace the panel does not ask the core
-// for each prefix (nobody reads those rows): it asks for the text once the
-// keys stop for this long, or at once on Enter. A short text is asked at once
-// whatever its pace: a few letters are a person's search (quick typists and
-// auto-repeat come close to scanner pace), while codes are longer.
-export const SCANNER_GAP_MS = 25;
-export const SHORTEST_HELD_TEXT = 4;
-
-// Whether a text typed at this pace waits before it is asked.
-export function holdAsk(text: string, atScannerPace: boolean): boolean {
-  return atScannerPace && text.trim().length >= SHORTEST_HELD_TEXT;
-}
-
-export class KeyPace {
-  private last = Number.NEGATIVE_INFINITY;
-
-  // Whether this key came within SCANNER_GAP_MS of the one before it.
-  atScannerPace(now: number): boolean {
-    const fast = now - this.last < SCANNER_GAP_MS;
-    this.last = now;
-    return fast;
-  }
-
-  reset(): void {
-    this.last = Number.NEGATIVE_INFINITY;
-  }
-}

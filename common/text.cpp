@@ -101,6 +101,51 @@ std::string upperAscii(std::string text) {
   return text;
 }
 
+namespace {
+
+char32_t upperOf(char32_t cp) {
+  if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+  if (cp == 0xB5) return 0x39C;  // micro sign
+  if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
+  if (cp == 0xFF) return 0x178;
+  if (cp >= 0x100 && cp <= 0x17F) {
+    if (cp == 0x131) return 'I';  // dotless i
+    if (cp == 0x17F) return 'S';  // long s
+    if (cp == 0x138 || cp == 0x149) return cp;  // kra, n preceded by apostrophe
+    // Pairs of capital and small letter: even/odd, except in the two runs
+    // where the capital sits on the odd code point.
+    const bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+    if (oddCapitals) return (cp % 2 == 0) ? cp - 1 : cp;
+    return (cp % 2 == 1) ? cp - 1 : cp;
+  }
+  if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) return cp - 0x20;  // Greek
+  if (cp == 0x3C2) return 0x3A3;                                     // final sigma
+  if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;                  // Cyrillic
+  if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;
+  return cp;
+}
+
+}  // namespace
+
+std::string upperCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto [cp, length] = decodeAt(text, pos);
+    if (length == 0) {
+      out += text[pos++];
+      continue;
+    }
+    pos += length;
+    if (cp == 0xDF) {
+      out += "SS";
+      continue;
+    }
+    appendUtf8(upperOf(cp), out);
+  }
+  return out;
+}
+
 std::size_t charCount(std::string_view text) {
   std::size_t n = 0;
   for (unsigned char c : text) {

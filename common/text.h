@@ -30,6 +30,10 @@ bool isBlankText(std::string_view text);
 // ASCII letters only; other bytes unchanged.
 std::string lowerAscii(std::string text);
 std::string upperAscii(std::string text);
+// Upper case as JavaScript's toUpperCase() writes Latin (ASCII, Latin-1,
+// Latin Extended-A), Greek and Cyrillic letters ("ß" becomes "SS");
+// other characters unchanged. What the receipt prints in capitals.
+std::string upperCase(std::string_view text);
 
 // Characters (code points), not bytes; continuation bytes are not counted.
 std::size_t charCount(std::string_view text);

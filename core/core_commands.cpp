@@ -6,6 +6,8 @@
 #include "core/accounting/accounting_commands.h"
 #include "core/admin/backup_commands.h"
 #include "core/admin/dbtool_commands.h"
+#include "core/devices/receipt_printer.h"
+#include "core/devices/receipt_printer_commands.h"
 #include "core/inventory/catalog_commands.h"
 #include "core/inventory/stock_commands.h"
 #include "core/org/audit_log.h"
@@ -22,6 +24,7 @@
 #include "core/shell/dashboard_commands.h"
 #include "core/sync/sync_commands.h"
 #include "db/database_service.h"
+#include "common/build_info.h"
 #include "ipc/router.h"
 #include "platform/store.h"
 
@@ -108,6 +111,12 @@ void registerCoreCommands(ipc::Router& router, CoreContext& context) {
   admin::registerDbToolCommands(router, context.databases);
   if (context.backups) admin::registerBackupCommands(router, *context.backups);
   if (context.sync) sync::registerSyncCommands(router, *context.sync);
+  if (context.stores) {
+    devices::registerReceiptPrinterCommands(
+        router, std::make_shared<devices::ReceiptPrinterService>(
+                    context.databases, *context.stores, context.systemPrinters,
+                    sales::Maker{build::kVendorCredit, build::kMakerWeb, build::kSupportPhone}));
+  }
 }
 
 }  // namespace tradevane::core

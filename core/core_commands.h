@@ -16,6 +16,9 @@ class BackupService;
 namespace tradevane::sync {
 class SyncService;
 }
+namespace tradevane::devices {
+class SystemPrinters;
+}
 
 namespace tradevane::core {
 
@@ -28,6 +31,8 @@ struct CoreContext {
   admin::BackupService* backups = nullptr;
   // The head office's passes; without it the sync commands are not registered.
   sync::SyncService* sync = nullptr;
+  // The desktop's printers while the program's window runs; none when serving.
+  const devices::SystemPrinters* systemPrinters = nullptr;
 };
 
 void registerCoreCommands(ipc::Router& router, CoreContext& context);

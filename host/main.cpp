@@ -38,6 +38,7 @@
 #include "host/server.h"
 #include "platform/store.h"
 #include "host/window_module.h"
+#include "core/devices/system_printers.h"
 
 namespace host = tradevane::host;
 namespace ipc = tradevane::ipc;
@@ -419,7 +420,9 @@ int main(int argc, char** argv) {
     admin::BackupService backups(databases, &stores);
     // 5. The head office's passes (a thread of their own, started when needed).
     office::SyncService syncService(databases, stores);
-    core::CoreContext context{databases, &stores, &http, &backups, &syncService};
+    // The desktop's printers: the window lists them while it runs.
+    tradevane::devices::SystemPrinters systemPrinters;
+    core::CoreContext context{databases, &stores, &http, &backups, &syncService, &systemPrinters};
     core::registerCoreCommands(router, context);
     host::registerAppInfoCommands(router);
 
@@ -457,7 +460,7 @@ int main(int argc, char** argv) {
     server.bind(options.port.value_or(0));
     server.start();
     try {
-      host::runWindow(window, server.launchUrl(), serverConfig.pages);
+      host::runWindow(window, server.launchUrl(), serverConfig.pages, &systemPrinters);
     } catch (const std::exception& e) {
       std::cerr << "error while running the application: " << e.what() << std::endl;
       std::_Exit(1);

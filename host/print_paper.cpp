@@ -47,7 +47,10 @@ std::string formatted(int hundredths) {
 }  // namespace
 
 std::optional<PrintPaper> paperFromRequest(std::string_view request) {
+  // A roll has no fixed length; 297 mm is what receipt printer drivers
+  // commonly offer for it, and longer receipts go on to the next stretch.
   if (request == "receipt-80mm") return PrintPaper{"tradevane-receipt-80mm", "Receipt 80 mm", 80.0, 297.0};
+  if (request == "receipt-58mm") return PrintPaper{"tradevane-receipt-58mm", "Receipt 58 mm", 58.0, 297.0};
   constexpr std::string_view prefix = "page:";
   constexpr std::string_view suffix = "mm";
   if (!request.starts_with(prefix) || !request.ends_with(suffix)) return std::nullopt;

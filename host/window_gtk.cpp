@@ -2,8 +2,13 @@
 
 #include "host/print_paper.h"
 
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -11,7 +16,10 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
+
+#include "core/devices/system_printers.h"
 
 namespace tradevane::host {
 
@@ -23,6 +31,8 @@ struct WindowState {
   bool locked = false;
   // The paper the page asked for its next print ("" = the printer's default).
   std::string printPaper;
+  // The desktop printer the next print goes to without a dialog ("" = ask).
+  std::string printTo;
 };
 
 // GTK 3 will not maximise a window that is not resizable, so the window is
@@ -86,17 +96,33 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 // The page names the paper of its next print just before calling
-// window.print(): a receipt goes to an 80 mm roll, the rental agreement to A4
+// window.print(): a receipt goes to a receipt roll, the rental agreement to A4
 // portrait, a label to a page of its sticker's size; reports send nothing and
-// keep the printer's own paper.
+// keep the printer's own paper. A receipt for a desktop printer chosen in the
+// settings comes as {paper, printer}: the dialog opens on that printer.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   state->printPaper.clear();
+  state->printTo.clear();
+  const auto text = [](JSCValue* v) {
+    std::string out;
+    if (v && jsc_value_is_string(v)) {
+      gchar* t = jsc_value_to_string(v);
+      out = t;
+      g_free(t);
+    }
+    return out;
+  };
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    state->printPaper = text;
-    g_free(text);
+    state->printPaper = text(value);
+  } else if (jsc_value_is_object(value)) {
+    JSCValue* paper = jsc_value_object_get_property(value, "paper");
+    JSCValue* printer = jsc_value_object_get_property(value, "printer");
+    state->printPaper = text(paper);
+    state->printTo = text(printer);
+    if (paper) g_object_unref(paper);
+    if (printer) g_object_unref(printer);
   }
 }
 
@@ -131,30 +157,78 @@ GtkPageSetup* a4PageSetup() {
   return setup;
 }
 
-// window.print() from the page or one of its frames: the system print dialog,
-// on the paper the page asked for. The handler only sets the paper and lets
-// WebKit run the dialog itself, because only WebKit's own handler prints the
-// frame that asked (a printed document's off-screen frame); running the
-// dialog here would print the whole window instead. The dialog is modal and
-// the page waits for it; cancelling prints nothing and changes nothing.
+// window.print() from the page or one of its frames, on the paper the page
+// asked for, and on the desktop printer chosen in the settings. The handler
+// only sets the paper and the printer and lets WebKit run the dialog itself, because only WebKit's own handler prints the frame
+// that asked (a printed document's off-screen frame); running the dialog here
+// would print the whole window instead. The dialog is modal and the page
+// waits for it; cancelling prints nothing and changes nothing.
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const std::string request = std::exchange(state->printPaper, std::string());
+  const std::string printer = std::exchange(state->printTo, std::string());
   std::optional<PrintPaper> paper;
   if (request != "a4-portrait") paper = paperFromRequest(request);
-  if (request == "a4-portrait" || paper) {
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  const bool sized = request == "a4-portrait" || paper.has_value();
+  if (sized) {
     GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup();
     webkit_print_operation_set_page_setup(operation, setup);
-    GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
     g_object_unref(setup);
   } else if (!request.empty()) {
     std::cerr << "print: the page asked for a paper the window does not know; the printer's own paper is used\n";
   }
+  if (!printer.empty()) gtk_print_settings_set_printer(settings, printer.c_str());
+  if (sized || !printer.empty()) webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  // A chosen desktop printer comes preselected in the dialog: printing the
+  // operation here, without WebKit's own dialog, prints the whole window
+  // instead of the receipt's frame.
   return FALSE;
+}
+
+// Listing the desktop's printers for another thread (the server's): GTK is
+// asked on its own thread, and the caller waits at most its limit.
+struct PrinterListing {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<std::string> names;
+  bool finished = false;
+};
+
+gboolean addPrinter(GtkPrinter* printer, gpointer data) {
+  auto* listing = static_cast<std::shared_ptr<PrinterListing>*>(data);
+  std::lock_guard lock((*listing)->mutex);
+  (*listing)->names.emplace_back(gtk_printer_get_name(printer));
+  return FALSE;  // go on
+}
+
+void listingFinished(gpointer data) {
+  auto* listing = static_cast<std::shared_ptr<PrinterListing>*>(data);
+  {
+    std::lock_guard lock((*listing)->mutex);
+    (*listing)->finished = true;
+  }
+  (*listing)->done.notify_all();
+  delete listing;
+}
+
+gboolean startListing(gpointer data) {
+  gtk_enumerate_printers(addPrinter, data, listingFinished, FALSE);
+  return G_SOURCE_REMOVE;
+}
+
+std::vector<std::string> listPrinters(std::chrono::milliseconds limit) {
+  auto listing = std::make_shared<PrinterListing>();
+  g_main_context_invoke(nullptr, startListing, new std::shared_ptr<PrinterListing>(listing));
+  std::unique_lock lock(listing->mutex);
+  if (!listing->done.wait_for(lock, limit, [&] { return listing->finished; })) {
+    throw std::runtime_error("the print system did not list its printers within " +
+                             std::to_string(limit.count() / 1000) + " s");
+  }
+  return listing->names;
 }
 
 void setIcon(GtkWindow* window, std::string_view bytes) {
@@ -171,7 +245,8 @@ void setIcon(GtkWindow* window, std::string_view bytes) {
 
 }  // namespace
 
-void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon) {
+void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon,
+                  devices::SystemPrinters* printers) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     throw std::runtime_error(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
@@ -216,7 +291,9 @@ void runGtkWindow(const WindowRecord& record, const std::string& url, std::strin
   gtk_window_present(window);
   gtk_widget_grab_focus(view);
 
+  if (printers) printers->attach(listPrinters);
   gtk_main();
+  if (printers) printers->detach();
 }
 
 }  // namespace tradevane::host
@@ -230,7 +307,8 @@ extern "C" __attribute__((visibility("default"))) bool tradevane_window_run(cons
     return false;
   }
   try {
-    runGtkWindow(*call->record, call->url, std::string_view(call->icon ? call->icon : "", call->iconSize));
+    runGtkWindow(*call->record, call->url, std::string_view(call->icon ? call->icon : "", call->iconSize),
+                 call->printers);
     return true;
   } catch (const std::exception& e) {
     if (call->error) *call->error = e.what();

@@ -11,6 +11,8 @@ namespace tradevane::host {
 // Creates the window, loads url and runs the loop until the window is closed.
 // icon holds the bytes of an image file (empty: no icon). Throws
 // std::runtime_error when the loop cannot start.
-void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon);
+// printers (may be null) can list the desktop's printers while the loop runs.
+void runGtkWindow(const WindowRecord& record, const std::string& url, std::string_view icon,
+                  devices::SystemPrinters* printers = nullptr);
 
 }  // namespace tradevane::host

@@ -42,7 +42,7 @@ bool displayAvailable() {
   return false;
 }
 
-void runWindow(const WindowRecord& record, const std::string& url, PageSet pages) {
+void runWindow(const WindowRecord& record, const std::string& url, PageSet pages, devices::SystemPrinters* printers) {
   std::string icon;
   for (const PageFile& page : pages) {
     if (page.path != "/icon.ico") continue;
@@ -57,6 +57,7 @@ void runWindow(const WindowRecord& record, const std::string& url, PageSet pages
   call.icon = icon.empty() ? nullptr : icon.data();
   call.iconSize = icon.size();
   call.error = &error;
+  call.printers = printers;
   if (!entry(&call)) throw std::runtime_error(error.empty() ? "the window could not run" : error);
 }
 

@@ -9,6 +9,10 @@
 
 #include "host/assets.h"
 
+namespace tradevane::devices {
+class SystemPrinters;
+}
+
 namespace tradevane::host {
 
 struct WindowRecord {
@@ -29,8 +33,10 @@ bool displayAvailable();
 
 // Loads the window module, creates the window, loads url and runs the loop
 // until the window is closed. Throws std::runtime_error when the module is
-// missing or the loop cannot start.
-void runWindow(const WindowRecord& record, const std::string& url, PageSet pages);
+// missing or the loop cannot start. printers (may be null) is given the
+// window's way of listing the desktop's printers while the window runs.
+void runWindow(const WindowRecord& record, const std::string& url, PageSet pages,
+               devices::SystemPrinters* printers = nullptr);
 
 // --- Between the program and the module ------------------------------------
 
@@ -38,7 +44,7 @@ inline constexpr const char* kWindowModuleFile = "tradevane_window.so";
 inline constexpr const char* kWindowModuleEntry = "tradevane_window_run";
 // Raised whenever WindowCall or WindowRecord change shape, so a module left
 // over from another build is refused instead of misread.
-inline constexpr int kWindowModuleAbi = 1;
+inline constexpr int kWindowModuleAbi = 2;
 
 struct WindowCall {
   int abi = kWindowModuleAbi;
@@ -47,6 +53,7 @@ struct WindowCall {
   const char* icon = nullptr;  // the decoded bytes of /icon.ico, or null
   std::size_t iconSize = 0;
   std::string* error = nullptr;  // filled when the entry answers false
+  devices::SystemPrinters* printers = nullptr;  // attached while the window runs
 };
 
 // The module's one exported function: true when the window ran and closed.

@@ -76,6 +76,15 @@
 //   invoice.packages      {search?, page? (0), pageSize? (1..100, 50)}
 //                         -> {rows: [{id, package_name, customer_id, customer_name, total_amount, notes,
 //                                     created_at}], total}   (newest first)
+//   invoice.receipt       {id} -> Receipt   (404 unknown id)
+//                         Receipt = {invoiceId, invoiceNumber (no "#"), invoiceStatus, takenAt (ISO UTC), date
+//                                    ("DD/MM/YYYY", this computer's time), time ("HH:MM"), customerName: text | null
+//                                    (null: a walk-in), lines: [{name, qty, price, tax, discount, isReturn,
+//                                    isReplace}], figures: Figures, paid, balance, change, refund (what the
+//                                    invoice's last change of paid handed back), quotation, status ("PAID" |
+//                                    "PARTIAL" | "UNPAID" | "QUOTATION"), deliverDate, company: {name, address,
+//                                    phone}, branch: the first branch, as company}
+//                         (what the printed receipt says, from the stored invoice: a reprint)
 //   invoice.packageItems  {packageId, branchId}
 //                         -> {items: [{productId, skuId, name, qty, price, tax, discount, total, custom, maxStock}],
 //                             discount, discountType, finalTax}   (the deal's bill fields, 0 and "%" when none)
@@ -85,6 +94,8 @@
 
 #include "core/sales/invoice_history.h"
 #include "core/sales/invoice_service.h"
+#include "core/sales/receipt.h"
+#include "core/sales/sales_records.h"
 #include "db/database_service.h"
 #include "ipc/logged.h"
 #include "ipc/record.h"
@@ -92,10 +103,7 @@
 
 namespace tradevane::sales {
 
-TV_RECORD(CartLine, productId, skuId, name, qty, price, tax, discount, isReturn, isReplace, custom)
 TV_RECORD(Customer, id, name, phone, address)
-TV_RECORD(Figures, salesAmount, returnedAmount, subTotal, discountAmount, taxAmount, grossTotal, billDiscount, billTax,
-          netTotal, balance, change, refund)
 TV_RECORD(SaveRequest, cart, customerId, branchId, editingInvoiceId, returnStage, label, payment, discount,
           discountType, finalTax, billDate, isDelivery, deliveryDate)
 TV_RECORD(OnHand, skuId, branchId, onHand)
@@ -224,6 +232,11 @@ void registerInvoiceCommands(ipc::Router& router, db::DatabaseService& databases
     return logged("Reset failed:", [&] {
       return ipc::field::write(InvoiceService(*databases.get()).deleteAllInvoices(confirmed));
     });
+  });
+
+  router.add("invoice.receipt", [&databases](const Json& args) -> Json {
+    const auto id = ipc::requiredArg<Id>(args, "id");
+    return logged("Receipt Error:", [&] { return Json(ReceiptService(*databases.get()).ofInvoice(id)); });
   });
 
   router.add("invoice.customers", [&databases](const Json& args) -> Json {

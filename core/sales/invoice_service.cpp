@@ -496,7 +496,8 @@ SaveResult InvoiceService::saveInvoice(const SaveRequest& request) {
       " cost_price, tax_val, discount_val, total, attributes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   for (const Resolved& r : written) {
     item.bindValues(newUuid(), invoiceId, r.productId, r.variantId, r.name, r.line.qty, r.line.price, r.cost,
-                    r.line.tax, r.line.discount, cleanDecimal(r.line.qty * r.line.price), nullptr);
+                    r.line.tax, r.line.discount, cleanDecimal(r.line.qty * r.line.price),
+                    r.line.isReplace ? db::Value(std::string(support::kReplacementMark)) : db::Value(nullptr));
     item.run();
     item.reset();
     if (r.sku && moves) {

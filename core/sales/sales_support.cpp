@@ -99,6 +99,12 @@ std::string billMarkText(const BillMark& mark) {
   return json.dump();
 }
 
+bool isReplacementMark(const std::optional<std::string>& attributes) {
+  if (!attributes) return false;
+  const auto json = nlohmann::json::parse(*attributes, nullptr, false);
+  return json.is_object() && json.contains("kind") && json["kind"] == "replacement";
+}
+
 bool agrees(const std::string& status, double amount, double total) {
   if (status == "paid") return amount == total;
   if (status == "unpaid") return amount == 0;

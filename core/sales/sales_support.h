@@ -43,6 +43,12 @@ struct BillMark {
 std::optional<BillMark> billMarkOf(const std::optional<std::string>& attributes);
 std::string billMarkText(const BillMark& mark);
 
+// An invoice line given in a replacement keeps {"kind":"replacement"} in its
+// attributes, so a receipt printed again later still shows the
+// "Replacement:" row.
+inline constexpr const char* kReplacementMark = R"({"kind":"replacement"})";
+bool isReplacementMark(const std::optional<std::string>& attributes);
+
 // A status that names what was paid agrees with the amount: paid = the
 // whole total, unpaid = nothing, partial strictly between. Other statuses
 // (hold, processing, quotation...) name no amount and always agree.

@@ -80,13 +80,15 @@ test.describe('start menu', () => {
     const tree: [string, [string, string][]][] = [
       [
         'Business Setting',
-        // The stock-row editor, the backups and the head office are behind the login.
+        // The stock-row editor, the backups, the head office and the receipt
+        // printer are behind the login.
         [
           ['Company Info', '/company'],
           ['Branches', '/branch'],
           ['change table', '/login'],
           ['Backups', '/login'],
           ['Head Office', '/login'],
+          ['Receipt Printer', '/login'],
         ],
       ],
       // The rental screens are behind the login.

@@ -16,6 +16,7 @@ TEST(PrintPaper, KnownRequestsGiveTheirExactSize) {
   };
   const Case cases[] = {
       {"receipt-80mm", 80, 297, "tradevane-receipt-80mm"},
+      {"receipt-58mm", 58, 297, "tradevane-receipt-58mm"},
       {"page:50x25mm", 50, 25, "tradevane-50x25mm"},
       {"page:38x25mm", 38, 25, "tradevane-38x25mm"},
       {"page:40x40mm", 40, 40, "tradevane-40x40mm"},

@@ -588,4 +588,100 @@ TEST(Window, LabelStickersPrintOnePageEachAtTheStickerSize) {
   ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
 }
 
+std::string listPrinters() {
+  return R"js((async () => {
+  const r = await fetch('/ipc/receiptPrinter.printers', { method: 'POST', credentials: 'same-origin',
+    headers: { 'Content-Type': 'application/json' }, body: '{}' });
+  return r.status + ' ' + (await r.text());
+})())js";
+}
+
+// A desktop printer chosen in the settings: a cash sale's receipt opens the
+// dialog on that printer and the chosen roll (the receipt's own frame, not
+// the window, is what prints), and the printers are the ones GTK lists.
+TEST(Window, AReceiptGoesToTheChosenSystemPrinterOnItsRoll) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  if (!fs::exists(program) || !fs::exists(dialogProbe)) GTEST_SKIP() << "the program is not built";
+  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  tradevane::test::TempDir dir;
+  const fs::path data = dir / "data";
+  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "8",
+              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
+             {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  std::string code;
+  std::string branch;
+  {
+    tradevane::db::Database database(data / "pos.db");
+    code = firstText(database, "SELECT sku FROM product_skus ORDER BY id LIMIT 1");
+    branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+  }
+  ASSERT_FALSE(code.empty());
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Cashier","email":"cashier@shop.pk"}})";
+  // Chosen on an earlier day: GTK's "Print to File", a 58 mm roll.
+  std::ofstream(data / "settings.json")
+      << R"({"active_branch_id":")" << branch
+      << R"(","receipt_printer":{"kind":"system","printer":"Print to File","paper":58,"connection":"network",)"
+      << R"("host":"","port":9100,"device":"/dev/usb/lp0","columns":32,"codePage":"PC437","cut":true,"openDrawer":false}})";
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
+  const int inspector = freePort();
+  ASSERT_GT(inspector, 0);
+  // With no output file named, "Print to File" writes output.pdf in HOME.
+  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
+             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
+            dir / "app.out", dir / "app.err", -1, dir.path());
+
+  std::string where;
+  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenPos)) == "\"loading\""; ++i) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(where, "\"loading\"");
+  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  const std::string printers = pageEval(dir.path(), inspector, listPrinters());
+  EXPECT_EQ(printers.rfind("\"200 [", 0), 0u) << printers;
+  EXPECT_NE(printers.find("Print to File"), std::string::npos) << printers;
+
+  ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
+  // The dialog's Print button, on the printer chosen for it.
+  Child print({dialogProbe.string(), "Print", "30000", "wait=1500", "click=-56,-30"}, {display}, dir / "print.out",
+              dir / "print.err");
+  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::smatch box;
+  std::string pdf;
+  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  while (!std::regex_search(pdf = readText(dir / "output.pdf"), box, mediaBox) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf") << readText(dir / "app.err");
+  // 58 mm is 164.4 points. The receipt is its own document, not the
+  // window's page (whose symbols are drawn in Font Awesome).
+  EXPECT_NEAR(std::stod(box[1].str()), 164.4, 1.0);
+  while (pdf.find("%%EOF") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+    pdf = readText(dir / "output.pdf");
+  }
+  EXPECT_EQ(pagesIn(pdf), 1);
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
+  // The counter is ready for the next sale.
+  EXPECT_EQ(pageEval(dir.path(), inspector, afterTheDialog()), "\"ready\"");
+
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  if (fs::exists(windowProbe)) {
+    Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+    ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+    ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  }
+  tradevane::db::Database database(data / "pos.db");
+  EXPECT_EQ(firstText(database, "SELECT status FROM invoices"), "paid");
+}
+
+
 }  // namespace

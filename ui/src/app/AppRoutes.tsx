@@ -8,6 +8,7 @@ import AccountsClosingReport from '../accounting/reports/AccountsClosingReport';
 import Reports from '../accounting/reports/Reports';
 import VoucherEntry from '../accounting/voucher/VoucherEntry';
 import DatabaseAdmin from '../admin/DatabaseAdmin';
+import ReceiptPrinterPage from '../admin/ReceiptPrinterPage';
 import AdminBranch from '../org/AdminBranch';
 import AdminCompany from '../org/AdminCompany';
 import BranchPage from '../org/BranchPage';
@@ -91,6 +92,14 @@ export function AppRoutes() {
           element={
             <ProtectedRoute>
               <DatabaseAdmin />
+            </ProtectedRoute>
+          }
+        />
+        <Route
+          path="/receipt-printer"
+          element={
+            <ProtectedRoute>
+              <ReceiptPrinterPage />
             </ProtectedRoute>
           }
         />

@@ -1582,6 +1582,86 @@ export interface ReturnResult {
   supplier_cost: number;
 }
 
+// ---- receipt printer -------------------------------------------------------------
+
+// This computer's receipt printer (kept per computer, not in the shop's file).
+// 'ask': the print dialog each time; 'system': a desktop printer, preselected in the dialog
+// (only in the program's own window); 'escpos': the core writes the receipt
+// to a receipt printer over the network or through its device file.
+export type ReceiptPrinterKind = 'ask' | 'system' | 'escpos';
+export type ReceiptCodePage = 'PC437' | 'PC858' | 'WPC1252';
+
+export interface ReceiptPrinterSettings {
+  kind: ReceiptPrinterKind;
+  printer: string;
+  paper: 80 | 58;
+  connection: 'network' | 'device';
+  host: string;
+  port: number;
+  device: string;
+  columns: number;
+  codePage: ReceiptCodePage;
+  cut: boolean;
+  openDrawer: boolean;
+}
+
+export interface ReceiptPrinterStatus {
+  settings: ReceiptPrinterSettings;
+  // The program's own window runs (a desktop printer can be chosen).
+  systemAvailable: boolean;
+}
+
+export interface StoredReceiptLine {
+  name: string;
+  qty: number;
+  price: number;
+  tax: number;
+  discount: number;
+  isReturn: boolean;
+  isReplace: boolean;
+}
+
+export interface StoredReceiptParty {
+  name: string;
+  address: string;
+  phone: string;
+}
+
+// What the printed receipt of a stored invoice says (a reprint).
+export interface StoredReceipt {
+  invoiceId: number;
+  invoiceNumber: string;
+  invoiceStatus: string;
+  takenAt: string;
+  date: string;
+  time: string;
+  customerName: string | null;
+  lines: StoredReceiptLine[];
+  figures: InvoiceFigures;
+  paid: number;
+  balance: number;
+  change: number;
+  refund: number;
+  quotation: boolean;
+  status: string;
+  deliverDate: string;
+  company: StoredReceiptParty;
+  branch: StoredReceiptParty;
+}
+
+export interface DraftReceiptArgs {
+  cart: InvoiceCartLine[];
+  customerId: number | null;
+  editingInvoiceId: number | null;
+  invoiceNumber: string;
+  payment: Decimal;
+  discount: Decimal;
+  discountType: BillDiscountType;
+  finalTax: Decimal;
+  isDelivery: boolean;
+  deliveryDate: string;
+}
+
 // ---- the map -------------------------------------------------------------------
 
 interface SqlArgs {
@@ -1754,6 +1834,7 @@ export interface CommandMap {
   'invoice.packageItems': { args: { packageId: number; branchId: number }; result: PackageContents };
   'invoice.packages': { args: { search?: string; page?: number; pageSize?: number }; result: Page<PackageRow> };
   'invoice.previewNumber': { args: { branchId: number }; result: { number: string } };
+  'invoice.receipt': { args: { id: number }; result: StoredReceipt };
   'invoice.resetCounts': { args: NoArgs; result: InvoiceResetCounts };
   'invoice.queue': { args: { page?: number; pageSize?: number }; result: Page<InvoiceRow> };
   'invoice.save': { args: InvoiceSaveArgs; result: InvoiceSaveResult };
@@ -1797,6 +1878,12 @@ export interface CommandMap {
   'purchasing.save': { args: PurchaseOrderInput; result: SavedPurchaseOrder };
   'purchasing.setup': { args: NoArgs; result: PurchaseSetup };
   'purchasing.skus': { args: { search: string; limit?: number }; result: PurchaseSkuMatches };
+  'receiptPrinter.print': { args: { invoiceId: number; cashSale?: boolean }; result: { printed: true } };
+  'receiptPrinter.printDraft': { args: DraftReceiptArgs; result: { printed: true } };
+  'receiptPrinter.printers': { args: NoArgs; result: string[] };
+  'receiptPrinter.save': { args: { settings: ReceiptPrinterSettings }; result: ReceiptPrinterStatus };
+  'receiptPrinter.settings': { args: NoArgs; result: ReceiptPrinterStatus };
+  'receiptPrinter.test': { args: { settings: ReceiptPrinterSettings }; result: { printed: true } };
   'rentals.assetChoices': { args: { search?: string; dealId?: number | null; limit?: number }; result: RentalAsset[] };
   'rentals.assets': { args: { search?: string; page?: number; pageSize?: number }; result: Page<RentalAsset> };
   'rentals.cancelDeal': { args: { id: number }; result: { freed: number[] } };

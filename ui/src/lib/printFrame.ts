@@ -16,11 +16,12 @@
 // follow the document's @page rule.
 export type Paper =
   | { kind: 'receipt-80mm' }
+  | { kind: 'receipt-58mm' }
   | { kind: 'a4-portrait' }
   | { kind: 'usual' }
   | { kind: 'page'; widthMm: number; heightMm: number };
 
-export type PrintPaper = 'receipt-80mm' | 'a4-portrait' | 'usual';
+export type PrintPaper = 'receipt-80mm' | 'receipt-58mm' | 'a4-portrait' | 'usual';
 
 // Paper sizes the window accepts, in millimetres.
 export const PAPER_MIN_MM = 5;
@@ -47,9 +48,12 @@ interface WebKitBridge {
   webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
 }
 
-function askForPaper(paper: Paper): void {
+// With a desktop printer named (chosen in the settings) the window opens
+// its dialog on that printer.
+function askForPaper(paper: Paper, printer?: string): void {
   try {
-    (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper?.postMessage(paperMessage(paper));
+    const handler = (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper;
+    handler?.postMessage(printer ? { paper: paperMessage(paper), printer } : paperMessage(paper));
   } catch (error) {
     console.error('Print paper hint failed:', error);
   }
@@ -66,6 +70,8 @@ export interface FramePrint {
   printDelayMs: number;
   // The page size to add to the document's first stylesheet, in millimetres.
   pageSizeMm?: { width: number; height: number };
+  // A desktop printer to print to without the dialog (the window only).
+  printer?: string;
 }
 
 const PRINT_DELAY_MS = 200;
@@ -146,7 +152,7 @@ export async function printDocument(job: FramePrint): Promise<void> {
     await doc.fonts?.ready;
     await nextFrame(view);
     await new Promise((resolve) => setTimeout(resolve, job.printDelayMs));
-    askForPaper(job.paper);
+    askForPaper(job.paper, job.printer);
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     view.focus();
     view.print();
@@ -165,6 +171,8 @@ export interface PrintOptions {
   height: string;
   // Where a failure is logged.
   logPrefix: string;
+  // A desktop printer to print to without the dialog (the window only).
+  printer?: string;
 }
 
 // A document whose failure to print is only logged: whatever it belongs to
@@ -177,6 +185,7 @@ export async function printInFrame(html: string, options: PrintOptions): Promise
       frameWidth: options.width,
       frameHeight: options.height,
       printDelayMs: PRINT_DELAY_MS,
+      printer: options.printer,
     });
   } catch (error) {
     console.error(options.logPrefix, error);

@@ -12,6 +12,7 @@ export const StartMenuItems: readonly MenuEntry[] = [
       { label: 'change table', path: '/stock-edit' },
       { label: 'Backups', path: '/backups' },
       { label: 'Head Office', path: '/head-office' },
+      { label: 'Receipt Printer', path: '/receipt-printer' },
     ],
   },
   {

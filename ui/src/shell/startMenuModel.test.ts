@@ -27,6 +27,7 @@ describe('start menu filter', () => {
     ['logout', [['Logout', []]]],
     ['table', [['Business Setting', ['change table']]]],
     ['backup', [['Business Setting', ['Backups']]]],
+    ['printer', [['Business Setting', ['Receipt Printer']]]],
     ['accounts', [['Accounts', []], ['Users Management', ['Sign-in Accounts']]]],
     [
       'report',
@@ -69,7 +70,7 @@ describe('start menu keys', () => {
 
   it.each<[string, string, MenuKey[], Highlight, Highlight]>([
     ['Down enters the submenu of the first entry', '', ['ArrowDown'], initialHighlight, { entry: 0, sub: 0 }],
-    ['Down past the last submenu entry moves on', '', Array(6).fill('ArrowDown'), initialHighlight, { entry: 1, sub: -1 }],
+    ['Down past the last submenu entry moves on', '', Array(7).fill('ArrowDown'), initialHighlight, { entry: 1, sub: -1 }],
     ['Down on the last entry wraps to the first', '', ['ArrowDown'], { entry: lastEntry, sub: -1 }, { entry: 0, sub: -1 }],
     ['Up on the first entry wraps to the last', '', ['ArrowUp'], initialHighlight, { entry: lastEntry, sub: -1 }],
     ['Up inside a submenu moves up it', '', ['ArrowUp'], { entry: 3, sub: 2 }, { entry: 3, sub: 1 }],

@@ -20,6 +20,7 @@ import {
   type Settlement,
 } from './historyModel';
 import SettlementDialog from './SettlementDialog';
+import { reprintInvoice } from '../receipt/printer';
 import './history.css';
 
 const EMPTY_SUMMARY: InvoiceSummary = { count: 0, saleAmount: 0, cashReceived: 0, pendingBalance: 0, netProfit: 0 };
@@ -112,6 +113,12 @@ export default function InvoicesPage() {
       message: `Invoice updated: ${result.status.toUpperCase()}, balance ${rupees(result.balanceAmount)}`,
     });
     setReload((n) => n + 1);
+  };
+
+  // The stored invoice's receipt again, on this computer's receipt printer.
+  const reprint = async (row: InvoiceRow) => {
+    const failed = await reprintInvoice(row.id);
+    setToast({ type: failed ? 'error' : 'success', message: failed ?? `Receipt of ${row.invoice_no ?? row.id} sent to the printer` });
   };
 
   const openInPos = async (row: InvoiceRow) => {
@@ -236,6 +243,9 @@ export default function InvoicesPage() {
                       </Button>
                       <Button small onClick={() => void openInPos(row)}>
                         <i className="fas fa-cash-register" aria-hidden="true" /> Open in POS
+                      </Button>
+                      <Button small onClick={() => void reprint(row)}>
+                        <i className="fas fa-print" aria-hidden="true" /> Reprint
                       </Button>
                     </td>
                   </tr>

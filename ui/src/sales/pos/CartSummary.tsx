@@ -4,7 +4,8 @@ import { formatMoney as money, MAX_AMOUNT, MAX_AMOUNT_TEXT } from '../../lib/mon
 import ToastAlert from '../../lib/ToastAlert';
 import { useCompany } from '../../org/CompanyProvider';
 import { useInvoice } from '../InvoiceProvider';
-import { printReceipt } from '../receipt/receipt';
+import { toWireLines } from '../cart';
+import { printDraftReceipt, printStoredReceipt, reprintInvoice } from '../receipt/printer';
 import {
   billRefusal,
   CART_EMPTY,
@@ -55,6 +56,8 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
   const { company, branches, activeBranch } = useCompany();
   const { figures, cart, returnStage } = inv;
   const [saving, setSaving] = useState(false);
+  // The counter's last sale with a receipt: "Reprint" prints it again.
+  const [lastSale, setLastSale] = useState<{ id: number; number: string } | null>(null);
   const [toast, setToast] = useState<{ message: string; type: ToastType; n: number }>({ message: '', type: 'info', n: 0 });
   // Taken before the first wait, so a second click in the same tick is turned away.
   const busy = useRef(false);
@@ -79,7 +82,14 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
         return false;
       }
       const saved = inv.latestSave();
-      if (receipt && saved) void printReceipt(storedReceipt(taken, saved, quotation));
+      if (receipt && saved) {
+        setLastSale({ id: saved.id, number: saved.invoiceNumber });
+        // The sale is stored: printing runs on while the counter takes the
+        // next scan, and a printer that fails only says so.
+        void printStoredReceipt(storedReceipt(taken, saved, quotation), saved.id, label === 'PAID').then((failed) => {
+          if (failed) say(failed, 'error');
+        });
+      }
       inv.setCart([]);
       inv.setPayment(0);
       inv.setDiscount(0);
@@ -180,7 +190,25 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
     });
 
   const print = () =>
-    void printReceipt(draftReceipt(snapshot(), inv.invoiceNumber, inv.figures, inv.payment));
+    void printDraftReceipt(draftReceipt(snapshot(), inv.invoiceNumber, inv.figures, inv.payment), {
+      cart: toWireLines(inv.cart, inv.returnStage),
+      customerId: inv.customer?.id ?? null,
+      editingInvoiceId: inv.editingInvoiceId,
+      invoiceNumber: inv.invoiceNumber,
+      payment: inv.payment,
+      discount: inv.discount,
+      discountType: inv.discountType,
+      finalTax: inv.finalTax,
+      isDelivery: inv.isDelivery,
+      deliveryDate: inv.isDelivery ? inv.deliverDate : '',
+    }).then((failed) => {
+      if (failed) say(failed, 'error');
+    });
+
+  const reprintLast = () => {
+    if (!lastSale) return;
+    void reprintInvoice(lastSale.id).then((failed) => say(failed ?? `Receipt of #${lastSale.number} sent to the printer`, failed ? 'error' : 'info'));
+  };
 
   const returns = returnTotal(cart);
   const lookOfReturn = returnStage === 'return' ? 'is-return' : returnStage === 'replace' ? 'is-replace' : '';
@@ -204,6 +232,7 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
   return (
     <div className="tv-pos-summary">
       <ToastAlert key={toast.n} message={toast.message} type={toast.type} duration={TOAST_MS} />
+      <div className="tv-pos-action-column">
       <div className="tv-pos-actions">
         {button('Hold', () => void sale('Hold'))}
         {button('Processing', () => void sale('Processing'))}
@@ -214,6 +243,12 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
         {button('Deal', () => void deal())}
         {button('Print', print)}
         {button('Partial', () => void sale('Partial'))}
+      </div>
+      {lastSale && (
+        <button type="button" className="tv-pos-reprint" disabled={saving} onClick={reprintLast}>
+          Reprint #{lastSale.number}
+        </button>
+      )}
       </div>
       <div className="tv-pos-bill">
         <label>

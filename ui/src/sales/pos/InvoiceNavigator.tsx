@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useInvoice } from '../InvoiceProvider';
 import './InvoiceNavigator.css';
 
@@ -6,7 +6,14 @@ import './InvoiceNavigator.css';
 export default function InvoiceNavigator() {
   const { invoiceNumber, loadInvoiceToCart, navigateInvoice } = useInvoice();
   const [key, setKey] = useState(invoiceNumber);
-  useEffect(() => setKey(invoiceNumber), [invoiceNumber]);
+  // The field shows the invoice on screen, except while the cashier types in
+  // it: the next number of a sale just stored can arrive after the cashier
+  // started typing another, and must not replace what was typed (Enter would
+  // open the wrong invoice, or none).
+  const typing = useRef(false);
+  useEffect(() => {
+    if (!typing.current) setKey(invoiceNumber);
+  }, [invoiceNumber]);
 
   return (
     <div className="tv-pos-nav">
@@ -21,6 +28,15 @@ export default function InvoiceNavigator() {
             value={key}
             placeholder="ENTER ID..."
             aria-label="Open invoice"
+            onFocus={() => {
+              typing.current = true;
+            }}
+            onBlur={() => {
+              // What was typed stays (the receipt's print frame takes the
+              // focus for a moment after a sale); the next invoice shown
+              // replaces it.
+              typing.current = false;
+            }}
             onChange={(e) => setKey(e.target.value)}
             onKeyDown={(e) => {
               if (e.key === 'Enter' && key.trim() !== '') void loadInvoiceToCart(key.trim());

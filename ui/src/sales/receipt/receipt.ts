@@ -224,9 +224,17 @@ export function buildReceiptHtml(input: ReceiptInput, maker: ReceiptMaker, optio
   );
 }
 
-// Prints through the off-screen frame on the 80 mm roll. A failure is
-// logged; the sale it belongs to is already stored either way.
-export async function printReceipt(input: ReceiptInput): Promise<void> {
+// A desktop printer chosen in the settings: the window prints there on this
+// roll, the dialog opening on it.
+export interface PrintTarget {
+  printer: string;
+  paper: 80 | 58;
+}
+
+// Prints through the off-screen frame on the receipt roll (80 mm, or the
+// chosen printer's roll). A failure is logged; the sale it belongs to is
+// already stored either way.
+export async function printReceipt(input: ReceiptInput, target?: PrintTarget): Promise<void> {
   let html: string;
   try {
     const info = await loadAppInfo();
@@ -239,5 +247,11 @@ export async function printReceipt(input: ReceiptInput): Promise<void> {
     console.error('Receipt print failed:', error);
     return;
   }
-  await printInFrame(html, { paper: 'receipt-80mm', width: '80mm', height: '200mm', logPrefix: 'Receipt print failed:' });
+  await printInFrame(html, {
+    paper: target?.paper === 58 ? 'receipt-58mm' : 'receipt-80mm',
+    width: target?.paper === 58 ? '58mm' : '80mm',
+    height: '200mm',
+    logPrefix: 'Receipt print failed:',
+    printer: target?.printer,
+  });
 }

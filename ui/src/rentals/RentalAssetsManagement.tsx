@@ -3,7 +3,7 @@ import type { Page, RentalAsset } from '../lib/commands';
 import { formatPrefixed } from '../lib/money';
 import { listAssets, PAGE_SIZE } from './api';
 import AssetModal from './AssetModal';
-import Pager from './Pager';
+import { Pager } from '../lib/kit';
 import { useRental } from './RentalProvider';
 import './rentals.css';
 
@@ -99,7 +99,7 @@ export default function RentalAssetsManagement() {
           </tbody>
         </table>
       </div>
-      <Pager page={page} pageSize={PAGE_SIZE} total={assets.total} onPage={setPage} />
+      <Pager className="tv-rent-pager" page={page} pageSize={PAGE_SIZE} total={assets.total} onPage={setPage} />
       <AssetModal show={dialog !== null} asset={dialog?.asset ?? null} onClose={() => setDialog(null)} onSaved={refreshData} />
     </div>
   );

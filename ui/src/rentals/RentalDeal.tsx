@@ -7,7 +7,7 @@ import { useCompany } from '../org/CompanyProvider';
 import { printAgreement } from './agreement';
 import { cancelDeal, deleteDeal, listDeals, openDeal, PAGE_SIZE } from './api';
 import DealDialog from './DealDialog';
-import Pager from './Pager';
+import { Pager } from '../lib/kit';
 import { useRental } from './RentalProvider';
 import { dealFormOf, EMPTY_DEAL, utilisationPercent, type DealForm } from './rentalModel';
 import ReturnDialog from './ReturnDialog';
@@ -194,7 +194,7 @@ export default function RentalDeal() {
           </tbody>
         </table>
       </div>
-      <Pager page={page} pageSize={PAGE_SIZE} total={deals.total} onPage={setPage} />
+      <Pager className="tv-rent-pager" page={page} pageSize={PAGE_SIZE} total={deals.total} onPage={setPage} />
       {editing && <DealDialog initial={editing} onClose={() => setEditing(null)} onSaved={refreshData} />}
       {returning && <ReturnDialog deal={returning} onClose={() => setReturning(null)} onReturned={refreshData} />}
     </div>

@@ -7,7 +7,7 @@ import { formatPrefixed } from '../lib/money';
 import { useCompany } from '../org/CompanyProvider';
 import { printAgreement } from './agreement';
 import { dealSummary, listDeals, openDeal, PAGE_SIZE } from './api';
-import Pager from './Pager';
+import { Pager } from '../lib/kit';
 import { useRental } from './RentalProvider';
 import { NO_CLIENT, reportFilter } from './rentalModel';
 import './rentals.css';
@@ -189,7 +189,7 @@ export default function RentalReports() {
           </tbody>
         </table>
       </div>
-      <Pager page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
+      <Pager className="tv-rent-pager" page={page} pageSize={PAGE_SIZE} total={total} onPage={setPage} />
     </div>
   );
 }

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { ClosingFilter, ClosingRow } from '../../lib/commands';
 import { formatCents } from '../../lib/money';
 import { closingBalances } from '../api';
-import BookPager from '../BookPager';
+import { Pager } from '../../lib/kit';
 import { buildClosingHtml, printReport, reportStylesheetUrl } from '../print/reportDocument';
 import '../accounting.css';
 
@@ -140,7 +140,7 @@ export default function AccountsClosingReport() {
             </tr>
           </tfoot>
         </table>
-        <BookPager page={page} pageSize={PAGE} total={total} onPage={setPage} />
+        <Pager className="tv-book-pager tv-book-noprint" page={page} pageSize={PAGE} total={total} onPage={setPage} />
       </div>
     </div>
   );

@@ -3,7 +3,7 @@ import type { TrialRow } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
 import { formatCents } from '../../lib/money';
 import { trialBalance } from '../api';
-import BookPager from '../BookPager';
+import { Pager } from '../../lib/kit';
 import { todayUtc } from '../voucher/voucherModel';
 import '../accounting.css';
 
@@ -126,7 +126,7 @@ export default function Reports() {
             </tr>
           </tfoot>
         </table>
-        <BookPager page={page} pageSize={PAGE} total={totals.total} onPage={setPage} />
+        <Pager className="tv-book-pager tv-book-noprint" page={page} pageSize={PAGE} total={totals.total} onPage={setPage} />
       </div>
     </div>
   );

@@ -823,23 +823,12 @@ class Pass {
           kids[k].emplace(wireInt(child, "parent_gid"), std::move(child));
         }
       }
-      {
-        db::Transaction tx(main_);
-        main_.execute("INSERT INTO sync_guard (applying) VALUES (1)");
-        // Read again under the write lock: another pass over this file (the
-        // command line beside the window) may have taken these rows already.
-        const std::int64_t taken = till::stateInt(main_, key, 0);
-        for (const Wire& row : rows) {
-          if (wireInt(row, "change_seq") <= taken) continue;
-          if (applyRow(e, row, kids)) {
-            ++rowsIn;
-            ++result_.received;
-          }
+      applyDownBatch(key, rows, [&](const Wire& row) {
+        if (applyRow(e, row, kids)) {
+          ++rowsIn;
+          ++result_.received;
         }
-        till::setState(main_, key, std::to_string(std::max(taken, wireInt(rows.back(), "change_seq"))));
-        main_.execute("DELETE FROM sync_guard");
-        tx.commit();
-      }
+      });
       ++done_;
       ++result_.batches;
       progress(t, false);
@@ -990,39 +979,30 @@ class Pass {
         started = true;
       }
       progress(t, false);
-      {
-        db::Transaction tx(main_);
-        main_.execute("INSERT INTO sync_guard (applying) VALUES (1)");
-        auto st = main_.prepare(insert);
-        const std::int64_t taken = till::stateInt(main_, key, 0);  // as above
-        for (const Wire& row : rows) {
-          if (wireInt(row, "change_seq") <= taken) continue;
-          std::vector<db::Value> values;
-          bool complete = true;
-          for (const Column& c : l.columns) {
-            // The source document of another till's row is not on this till.
-            if (c.kind == Kind::OwnId) {
-              values.emplace_back(nullptr);
-              continue;
-            }
-            values.push_back(localOfColumn(row, c));
-            const bool required = std::string(c.name) == "sku_id" || std::string(c.name) == "branch_id";
-            if (required && std::holds_alternative<std::nullptr_t>(values.back())) complete = false;
-          }
-          if (!complete) {
-            ++result_.conflicts;
+      auto st = main_.prepare(insert);
+      applyDownBatch(key, rows, [&](const Wire& row) {
+        std::vector<db::Value> values;
+        bool complete = true;
+        for (const Column& c : l.columns) {
+          // The source document of another till's row is not on this till.
+          if (c.kind == Kind::OwnId) {
+            values.emplace_back(nullptr);
             continue;
           }
-          st.bindAll(values);
-          st.run();
-          st.reset();
-          ++rowsIn;
-          ++result_.received;
+          values.push_back(localOfColumn(row, c));
+          const bool required = std::string(c.name) == "sku_id" || std::string(c.name) == "branch_id";
+          if (required && std::holds_alternative<std::nullptr_t>(values.back())) complete = false;
         }
-        till::setState(main_, key, std::to_string(std::max(taken, wireInt(rows.back(), "change_seq"))));
-        main_.execute("DELETE FROM sync_guard");
-        tx.commit();
-      }
+        if (!complete) {
+          ++result_.conflicts;
+          return;
+        }
+        st.bindAll(values);
+        st.run();
+        st.reset();
+        ++rowsIn;
+        ++result_.received;
+      });
       ++done_;
       ++result_.batches;
       progress(t, false);
@@ -1030,6 +1010,22 @@ class Pass {
     }
     finishCursor(key, "SELECT COALESCE(max(change_seq), 0) FROM tradevane." + t);
     if (started) event(l.table, l.label, "down", true, rowsIn);
+  }
+
+  // One downloaded batch in one transaction, the change triggers held off.
+  // The cursor is read again under the write lock: another pass over this
+  // file (the command line beside the window) may have taken these rows.
+  template <typename Apply>
+  void applyDownBatch(const std::string& key, const std::vector<Wire>& rows, Apply apply) {
+    db::Transaction tx(main_);
+    main_.execute("INSERT INTO sync_guard (applying) VALUES (1)");
+    const std::int64_t taken = till::stateInt(main_, key, 0);
+    for (const Wire& row : rows) {
+      if (wireInt(row, "change_seq") > taken) apply(row);
+    }
+    till::setState(main_, key, std::to_string(std::max(taken, wireInt(rows.back(), "change_seq"))));
+    main_.execute("DELETE FROM sync_guard");
+    tx.commit();
   }
 
   const EntitySql& sqlFor(const Entity& e) {

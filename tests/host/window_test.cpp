@@ -623,6 +623,25 @@ std::string toastAfterTheSale() {
 })())js";
 }
 
+// Two documents handed to the window at once: the first one's stylesheet
+// comes from a server that never answers, so it never finishes; the second
+// waits its turn and prints once the first has run out of time.
+std::string hangThenPrint(int silentPort) {
+  return R"js((async () => {
+  const window_ = window.webkit.messageHandlers.printWithoutDialog;
+  const outcome = (p) => p.then((v) => 'printed ' + v, (e) => 'failed: ' + (e instanceof Error ? e.message : String(e)));
+  const started = Date.now();
+  const hung = outcome(window_.postMessage({ paper: 'receipt-80mm', printer: 'Print to File',
+    html: '<!DOCTYPE html><html><head><link rel="stylesheet" href="http://127.0.0.1:)js" +
+         std::to_string(silentPort) + R"js(/slow.css"></head><body>slow</body></html>' }));
+  const next = outcome(window_.postMessage({ paper: 'receipt-80mm', printer: 'Print to File',
+    html: '<!DOCTYPE html><html><body><p>NEXT IN LINE</p></body></html>' }));
+  const first = await hung;
+  const tookS = Math.round((Date.now() - started) / 1000);
+  return [first, tookS, await next].join(' | ');
+})())js";
+}
+
 // A desktop printer chosen in the settings: a cash sale's receipt prints
 // there with no dialog at all, as the receipt's own document (not the
 // window) on the chosen 58 mm roll. A printer that is gone by the time of a
@@ -703,6 +722,28 @@ TEST(Window, AReceiptPrintsOnTheChosenSystemPrinterWithNoDialog) {
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
   EXPECT_EQ(pageEval(dir.path(), inspector, afterTheDialog()), "\"ready\"");
   EXPECT_EQ(noDialog.wait(30s), 1) << "a print dialog came up: " << readText(dir / "dialog.out");
+
+  // A job that never finishes fails after 10 s and holds up the next one no
+  // longer than that; the window goes on.
+  {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);  // connections are taken but never answered
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    fs::remove(dir / "output.pdf");
+    const std::string outcome = pageEval(dir.path(), inspector, hangThenPrint(ntohs(address.sin_port)));
+    ::close(silent);
+    const std::regex expected(R"re("failed: the printer Print to File did not finish within 10 s \| (\d+) \| printed true")re");
+    std::smatch took;
+    ASSERT_TRUE(std::regex_match(outcome, took, expected)) << outcome << readText(dir / "app.err");
+    EXPECT_GE(std::stoi(took[1].str()), 9);
+    EXPECT_LE(std::stoi(took[1].str()), 13);
+    EXPECT_TRUE(fs::exists(dir / "output.pdf"));
+  }
 
   // The printer is gone by the next sale: the sale is kept, the cashier told.
   ASSERT_EQ(pageEval(dir.path(), inspector, setReceiptPrinter("Counter TM-T20")), "\"set\"");

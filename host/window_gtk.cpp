@@ -6,8 +6,10 @@
 #include <clocale>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include <iostream>
 #include <stdexcept>
@@ -31,8 +33,6 @@ struct WindowState {
   bool locked = false;
   // The paper the page asked for its next print ("" = the printer's default).
   std::string printPaper;
-  // The desktop printer the next print goes to without a dialog ("" = ask).
-  std::string printTo;
 };
 
 // GTK 3 will not maximise a window that is not resizable, so the window is
@@ -98,31 +98,15 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 // The page names the paper of its next print just before calling
 // window.print(): a receipt goes to a receipt roll, the rental agreement to A4
 // portrait, a label to a page of its sticker's size; reports send nothing and
-// keep the printer's own paper. A receipt for a desktop printer chosen in the
-// settings comes as {paper, printer}: the dialog opens on that printer.
+// keep the printer's own paper.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   state->printPaper.clear();
-  state->printTo.clear();
-  const auto text = [](JSCValue* v) {
-    std::string out;
-    if (v && jsc_value_is_string(v)) {
-      gchar* t = jsc_value_to_string(v);
-      out = t;
-      g_free(t);
-    }
-    return out;
-  };
   if (jsc_value_is_string(value)) {
-    state->printPaper = text(value);
-  } else if (jsc_value_is_object(value)) {
-    JSCValue* paper = jsc_value_object_get_property(value, "paper");
-    JSCValue* printer = jsc_value_object_get_property(value, "printer");
-    state->printPaper = text(paper);
-    state->printTo = text(printer);
-    if (paper) g_object_unref(paper);
-    if (printer) g_object_unref(printer);
+    gchar* text = jsc_value_to_string(value);
+    state->printPaper = text;
+    g_free(text);
   }
 }
 
@@ -158,35 +142,254 @@ GtkPageSetup* a4PageSetup() {
 }
 
 // window.print() from the page or one of its frames, on the paper the page
-// asked for, and on the desktop printer chosen in the settings. The handler
-// only sets the paper and the printer and lets WebKit run the dialog itself, because only WebKit's own handler prints the frame
-// that asked (a printed document's off-screen frame); running the dialog here
-// would print the whole window instead. The dialog is modal and the page
-// waits for it; cancelling prints nothing and changes nothing.
+// asked for. The handler only sets the paper and lets WebKit run the dialog
+// itself, because only WebKit's own handler prints the frame that asked (a
+// printed document's off-screen frame); running the dialog here would print
+// the whole window instead. The dialog is modal and the page waits for it;
+// cancelling prints nothing and changes nothing.
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const std::string request = std::exchange(state->printPaper, std::string());
-  const std::string printer = std::exchange(state->printTo, std::string());
   std::optional<PrintPaper> paper;
   if (request != "a4-portrait") paper = paperFromRequest(request);
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  const bool sized = request == "a4-portrait" || paper.has_value();
-  if (sized) {
+  if (request == "a4-portrait" || paper) {
     GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup();
+    GtkPrintSettings* settings = gtk_print_settings_new();
     webkit_print_operation_set_page_setup(operation, setup);
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
     g_object_unref(setup);
   } else if (!request.empty()) {
     std::cerr << "print: the page asked for a paper the window does not know; the printer's own paper is used\n";
   }
-  if (!printer.empty()) gtk_print_settings_set_printer(settings, printer.c_str());
-  if (sized || !printer.empty()) webkit_print_operation_set_print_settings(operation, settings);
-  g_object_unref(settings);
-  // A chosen desktop printer comes preselected in the dialog: printing the
-  // operation here, without WebKit's own dialog, prints the whole window
-  // instead of the receipt's frame.
   return FALSE;
+}
+
+// ---- a document to a desktop printer, no dialog -------------------------------
+//
+// The page hands over a printed document's HTML with its paper and the
+// printer chosen in the settings ("printWithoutDialog", answered). The window
+// lays it out in a view of its own that is never shown and prints that view
+// with GTK print settings naming the printer and the paper: printing the
+// window's own view without the dialog would print the window, not the
+// document. Jobs go one at a time, each within kPrintLimit; the answer (or
+// the reason it failed) goes back to the page, and the UI thread never waits.
+
+constexpr guint kPrintLimitSeconds = 10;
+// Documents the page may leave waiting behind the one printing.
+constexpr std::size_t kPrintQueueLimit = 20;
+// A receipt of a few hundred lines is far below this.
+constexpr std::size_t kPrintHtmlLimit = 4 * 1024 * 1024;
+// Between the load and the print, as the page's own print frame waits, so
+// the fonts are in.
+constexpr guint kSettleMs = 200;
+
+struct PrintJob {
+  std::string html;
+  PrintPaper paper;
+  std::string printer;
+  WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;  // the asking page's, for the answer
+};
+
+struct SilentPrinting {
+  WebKitWebView* window = nullptr;  // the window's own view
+  std::deque<PrintJob> waiting;
+  std::optional<PrintJob> active;
+  GtkWidget* holder = nullptr;  // an off-screen window around the job's view
+  WebKitWebView* view = nullptr;
+  WebKitPrintOperation* operation = nullptr;
+  guint limit = 0;
+  guint settle = 0;
+  guint next = 0;  // the idle call that tears the last job down and starts the next
+  std::string failure;  // what WebKit reported while printing
+};
+
+void startNextPrint(SilentPrinting* printing);
+
+void replyError(WebKitScriptMessageReply* reply, const std::string& reason) {
+  webkit_script_message_reply_return_error_message(reply, reason.c_str());
+}
+
+gboolean tearDownAndGoOn(gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  printing->next = 0;
+  if (printing->holder) gtk_widget_destroy(printing->holder);
+  if (printing->operation) g_object_unref(printing->operation);
+  printing->holder = nullptr;
+  printing->view = nullptr;
+  printing->operation = nullptr;
+  startNextPrint(printing);
+  return G_SOURCE_REMOVE;
+}
+
+// Ends the job in progress: the page gets its answer now; the view goes
+// (and the next job starts) once this signal has returned.
+void finishPrint(SilentPrinting* printing, const std::string& failure) {
+  if (!printing->active) return;
+  if (printing->limit) g_source_remove(printing->limit);
+  if (printing->settle) g_source_remove(printing->settle);
+  printing->limit = printing->settle = 0;
+  if (printing->view) g_signal_handlers_disconnect_by_data(printing->view, printing);
+  if (printing->operation) g_signal_handlers_disconnect_by_data(printing->operation, printing);
+  PrintJob job = std::move(*printing->active);
+  printing->active.reset();
+  if (failure.empty()) {
+    JSCValue* printed = jsc_value_new_boolean(job.context, TRUE);
+    webkit_script_message_reply_return_value(job.reply, printed);
+    g_object_unref(printed);
+  } else {
+    std::cerr << "print: " << failure << "\n";
+    replyError(job.reply, failure);
+  }
+  webkit_script_message_reply_unref(job.reply);
+  g_object_unref(job.context);
+  if (!printing->next) printing->next = g_idle_add(tearDownAndGoOn, printing);
+}
+
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  const std::string& printer = printing->active ? printing->active->printer : std::string();
+  if (g_error_matches(error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND)) {
+    printing->failure = "the printer " + printer + " was not found";
+  } else {
+    printing->failure = "the printer " + printer + " failed: " + (error && error->message ? error->message : "no reason given");
+  }
+}
+
+void onPrintFinished(WebKitPrintOperation*, gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  finishPrint(printing, std::exchange(printing->failure, std::string()));
+}
+
+gboolean printLoaded(gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  printing->settle = 0;
+  const PrintJob& job = *printing->active;
+  GtkPageSetup* setup = pageSetupFor(job.paper);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, job.printer.c_str());
+  gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+  gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_print_settings_set_n_copies(settings, 1);
+  printing->operation = webkit_print_operation_new(printing->view);
+  webkit_print_operation_set_page_setup(printing->operation, setup);
+  webkit_print_operation_set_print_settings(printing->operation, settings);
+  g_object_unref(settings);
+  g_object_unref(setup);
+  g_signal_connect(printing->operation, "failed", G_CALLBACK(onPrintFailed), printing);
+  g_signal_connect(printing->operation, "finished", G_CALLBACK(onPrintFinished), printing);
+  printing->failure.clear();
+  webkit_print_operation_print(printing->operation);
+  return G_SOURCE_REMOVE;
+}
+
+void onPrintLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || printing->settle || printing->operation || !printing->active) return;
+  printing->settle = g_timeout_add(kSettleMs, printLoaded, printing);
+}
+
+gboolean onPrintLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+  finishPrint(static_cast<SilentPrinting*>(data),
+              std::string("the receipt could not be laid out: ") + (error && error->message ? error->message : "no reason given"));
+  return TRUE;
+}
+
+gboolean onPrintLimit(gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  printing->limit = 0;
+  const std::string printer = printing->active ? printing->active->printer : std::string();
+  finishPrint(printing, "the printer " + printer + " did not finish within " + std::to_string(kPrintLimitSeconds) + " s");
+  return G_SOURCE_REMOVE;
+}
+
+void startNextPrint(SilentPrinting* printing) {
+  if (printing->active || printing->holder || printing->waiting.empty()) return;
+  printing->active = std::move(printing->waiting.front());
+  printing->waiting.pop_front();
+  const PrintJob& job = *printing->active;
+  // The document's own look comes from its stylesheet; it carries no script
+  // and gets none.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, FALSE);
+  printing->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", printing->window, "settings", settings, nullptr));
+  g_object_unref(settings);
+  printing->holder = gtk_offscreen_window_new();
+  // Laid out as wide as the paper (96 CSS pixels an inch), as the page's frame is.
+  gtk_widget_set_size_request(GTK_WIDGET(printing->view), static_cast<int>(job.paper.widthMm / 25.4 * 96 + 0.5), 800);
+  gtk_container_add(GTK_CONTAINER(printing->holder), GTK_WIDGET(printing->view));
+  gtk_widget_show_all(printing->holder);
+  g_signal_connect(printing->view, "load-changed", G_CALLBACK(onPrintLoadChanged), printing);
+  g_signal_connect(printing->view, "load-failed", G_CALLBACK(onPrintLoadFailed), printing);
+  printing->limit = g_timeout_add_seconds(kPrintLimitSeconds, onPrintLimit, printing);
+  // The window's own address is the document's base: its stylesheet comes
+  // from the program's server, as in the page's print frame.
+  const gchar* base = webkit_web_view_get_uri(printing->window);
+  webkit_web_view_load_html(printing->view, job.html.c_str(), base);
+}
+
+std::string stringProperty(JSCValue* object, const char* name) {
+  std::string out;
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  if (value && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    out = text;
+    g_free(text);
+  }
+  if (value) g_object_unref(value);
+  return out;
+}
+
+// {html, paper, printer} from the page; answered true once printed, or
+// with the reason it was not.
+gboolean onPrintWithoutDialog(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  if (!jsc_value_is_object(value)) {
+    replyError(reply, "the window was not given a document to print");
+    return TRUE;
+  }
+  PrintJob job;
+  job.html = stringProperty(value, "html");
+  job.printer = stringProperty(value, "printer");
+  const std::optional<PrintPaper> paper = paperFromRequest(stringProperty(value, "paper"));
+  if (job.html.empty() || job.html.size() > kPrintHtmlLimit) {
+    replyError(reply, "the window was not given a document to print");
+  } else if (!paper) {
+    replyError(reply, "the window does not know the paper asked for");
+  } else if (job.printer.empty()) {
+    replyError(reply, "no printer is chosen");
+  } else if (printing->waiting.size() >= kPrintQueueLimit) {
+    replyError(reply, "too many documents are waiting for the printer");
+  } else {
+    job.paper = *paper;
+    job.reply = webkit_script_message_reply_ref(reply);
+    job.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    printing->waiting.push_back(std::move(job));
+    startNextPrint(printing);
+  }
+  return TRUE;
+}
+
+// The window closes: whatever is still waiting is answered, so no page
+// promise is left hanging on a window that is going away.
+void abandonPrints(SilentPrinting* printing) {
+  finishPrint(printing, "the window closed before the printer finished");
+  for (PrintJob& job : printing->waiting) {
+    replyError(job.reply, "the window closed before the printer finished");
+    webkit_script_message_reply_unref(job.reply);
+    g_object_unref(job.context);
+  }
+  printing->waiting.clear();
+  if (printing->next) g_source_remove(printing->next);
+  printing->next = 0;
+  if (printing->holder) gtk_widget_destroy(printing->holder);
+  if (printing->operation) g_object_unref(printing->operation);
+  printing->holder = nullptr;
+  printing->view = nullptr;
+  printing->operation = nullptr;
 }
 
 // Listing the desktop's printers for another thread (the server's): GTK is
@@ -275,6 +478,11 @@ void runGtkWindow(const WindowRecord& record, const std::string& url, std::strin
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
   g_signal_connect(content, "script-message-received::printPaper", G_CALLBACK(onPrintPaper), &state);
   webkit_user_content_manager_register_script_message_handler(content, "printPaper");
+  SilentPrinting printing;
+  printing.window = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(content, "script-message-with-reply-received::printWithoutDialog", G_CALLBACK(onPrintWithoutDialog),
+                   &printing);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "printWithoutDialog", nullptr);
   g_signal_connect(state.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(state.window, "window-state-event", G_CALLBACK(onWindowState), &state);
   g_unix_signal_add(SIGINT, onQuitSignal, nullptr);
@@ -294,6 +502,8 @@ void runGtkWindow(const WindowRecord& record, const std::string& url, std::strin
   if (printers) printers->attach(listPrinters);
   gtk_main();
   if (printers) printers->detach();
+  g_signal_handlers_disconnect_by_data(content, &printing);
+  abandonPrints(&printing);
 }
 
 }  // namespace tradevane::host

@@ -58,7 +58,7 @@ void ReceiptPrinterService::check(const ReceiptPrinterSettings& s) {
       throw CommandError(503, std::string("The system's printers could not be listed: ") + e.what());
     }
     if (std::find(names.begin(), names.end(), s.printer) == names.end()) {
-      refuse("The printer " + s.printer + " was not found; choose one of the list.");
+      refuse("The printer " + s.printer + " was not found on this computer; choose one of the list. Nothing was saved.");
     }
     return;
   }

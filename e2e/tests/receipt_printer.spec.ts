@@ -90,7 +90,7 @@ test('the settings screen checks a printer before keeping it, and prints a test 
     await page.goto(`${app.origin}/receipt-printer`);
     // A browser cannot print without its dialog.
     await expect(page.getByLabel('Ask each time (the print dialog)')).toBeChecked();
-    await expect(page.getByLabel('System printer, chosen in the dialog')).toBeDisabled();
+    await expect(page.getByLabel('System printer, no dialog')).toBeDisabled();
     await expect(page.getByText("A system printer can only be chosen in Tradevane's own window")).toBeVisible();
 
     await setEscPos(page, app, '70000', true);
@@ -167,6 +167,35 @@ test('a cash sale prints to the ESC/POS printer with no dialog and opens the dra
   } finally {
     await printer.stop().catch(() => undefined);
   }
+});
+
+// A desktop printer kept by the program's own window on this computer: a
+// browser cannot print without its dialog, so its receipts keep the dialog
+// (the print frame) and nothing is reported as failed.
+test('a desktop printer kept by the window leaves a browser on its print dialog', async ({ page }) => {
+  const app = await openPos(page);
+  await page.evaluate(async () => {
+    const ask = async (name: string, args: unknown) => {
+      const r = await fetch(`/ipc/${name}`, { method: 'POST', credentials: 'same-origin',
+        headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args) });
+      if (!r.ok) throw new Error(`${name}: ${r.status} ${await r.text()}`);
+    };
+    await ask('store.set', { path: 'settings.json', key: 'receipt_printer', value: { kind: 'system', printer: 'TM-T20',
+      paper: 58, connection: 'network', host: '', port: 9100, device: '/dev/usb/lp0', columns: 32, codePage: 'PC437',
+      cut: true, openDrawer: false } });
+    await ask('store.save', { path: 'settings.json' });
+  });
+  await page.goto(`${app.origin}/receipt-printer`);
+  await expect(page.getByLabel('System printer TM-T20, no dialog')).toBeChecked();
+  await expect(page.getByLabel('System printer TM-T20, no dialog')).toBeDisabled();
+  await page.goto(`${app.origin}/pos`);
+  await expect(page.getByTestId('pos-invoice-number')).not.toHaveText('NO-Branch');
+  let frames = 0;
+  page.on('frameattached', () => frames++);
+  await cashSale(page);
+  await expect.poll(() => frames).toBe(1);
+  await expect(page.getByText(/^Receipt not printed/)).toHaveCount(0);
+  expect((await select(app, "SELECT COUNT(*) AS n FROM invoices WHERE status = 'paid'"))[0].n).toBe(1);
 });
 
 // The next number of a sale just stored can come after the cashier began to

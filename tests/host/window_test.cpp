@@ -596,13 +596,63 @@ std::string listPrinters() {
 })())js";
 }
 
-// A desktop printer chosen in the settings: a cash sale's receipt opens the
-// dialog on that printer and the chosen roll (the receipt's own frame, not
-// the window, is what prints), and the printers are the ones GTK lists.
-TEST(Window, AReceiptGoesToTheChosenSystemPrinterOnItsRoll) {
+std::string setReceiptPrinter(const std::string& printer) {
+  return R"js((async () => {
+  const ask = async (name, args) => {
+    const r = await fetch('/ipc/' + name, { method: 'POST', credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args) });
+    if (!r.ok) throw new Error(name + ': ' + r.status + ' ' + (await r.text()));
+  };
+  await ask('store.set', { path: 'settings.json', key: 'receipt_printer', value: { kind: 'system', printer: ')js" +
+         printer + R"js(', paper: 58,
+    connection: 'network', host: '', port: 9100, device: '/dev/usb/lp0', columns: 32, codePage: 'PC437', cut: true,
+    openDrawer: false } });
+  await ask('store.save', { path: 'settings.json' });
+  // The page reads the setting once; a new page reads it again.
+  setTimeout(() => location.reload(), 100);
+  return 'set';
+})())js";
+}
+
+std::string toastAfterTheSale() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  const toast = await waitFor(() => [...document.querySelectorAll('[role="alert"] .tv-toast-message')]
+    .map((e) => e.textContent.trim()).find((t) => t.startsWith('Receipt not printed')), 'the toast');
+  await waitFor(() => cartLines() === 0 && button('Cash'), 'an empty cart ready for the next sale');
+  return toast;
+})())js";
+}
+
+// Two documents handed to the window at once: the first one's stylesheet
+// comes from a server that never answers, so it never finishes; the second
+// waits its turn and prints once the first has run out of time.
+std::string hangThenPrint(int silentPort) {
+  return R"js((async () => {
+  const window_ = window.webkit.messageHandlers.printWithoutDialog;
+  const outcome = (p) => p.then((v) => 'printed ' + v, (e) => 'failed: ' + (e instanceof Error ? e.message : String(e)));
+  const started = Date.now();
+  const hung = outcome(window_.postMessage({ paper: 'receipt-80mm', printer: 'Print to File',
+    html: '<!DOCTYPE html><html><head><link rel="stylesheet" href="http://127.0.0.1:)js" +
+         std::to_string(silentPort) + R"js(/slow.css"></head><body>slow</body></html>' }));
+  const next = outcome(window_.postMessage({ paper: 'receipt-80mm', printer: 'Print to File',
+    html: '<!DOCTYPE html><html><body><p>NEXT IN LINE</p></body></html>' }));
+  const first = await hung;
+  const tookS = Math.round((Date.now() - started) / 1000);
+  return [first, tookS, await next].join(' | ');
+})())js";
+}
+
+// A desktop printer chosen in the settings: a cash sale's receipt prints
+// there with no dialog at all, as the receipt's own document (not the
+// window) on the chosen 58 mm roll. A printer that is gone by the time of a
+// sale keeps the sale and tells the cashier why nothing printed.
+TEST(Window, AReceiptPrintsOnTheChosenSystemPrinterWithNoDialog) {
   const fs::path program = buildDir() / "host" / "tradevane";
   const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  if (!fs::exists(program) || !fs::exists(dialogProbe)) GTEST_SKIP() << "the program is not built";
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
+    GTEST_SKIP() << "the program or the probes are not built";
+  }
   if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
@@ -638,21 +688,21 @@ TEST(Window, AReceiptGoesToTheChosenSystemPrinterOnItsRoll) {
              "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
             dir / "app.out", dir / "app.err", -1, dir.path());
 
-  std::string where;
-  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenPos)) == "\"loading\""; ++i) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(where, "\"loading\"");
-  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  const auto openPos = [&] {
+    std::string where;
+    for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenPos)) != "\"there\""; ++i) {
+      std::this_thread::sleep_for(where == "\"going\"" ? 1s : 200ms);
+    }
+    return where;
+  };
+  ASSERT_EQ(openPos(), "\"there\"");
   const std::string printers = pageEval(dir.path(), inspector, listPrinters());
   EXPECT_EQ(printers.rfind("\"200 [", 0), 0u) << printers;
   EXPECT_NE(printers.find("Print to File"), std::string::npos) << printers;
 
+  // Any print dialog that comes up while the sale prints is seen here.
+  Child noDialog({dialogProbe.string(), "Print", "15000"}, {display}, dir / "dialog.out", dir / "dialog.err");
   ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
-  // The dialog's Print button, on the printer chosen for it.
-  Child print({dialogProbe.string(), "Print", "30000", "wait=1500", "click=-56,-30"}, {display}, dir / "print.out",
-              dir / "print.err");
-  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
   const auto until = std::chrono::steady_clock::now() + 30s;
   std::smatch box;
   std::string pdf;
@@ -670,18 +720,47 @@ TEST(Window, AReceiptGoesToTheChosenSystemPrinterOnItsRoll) {
   }
   EXPECT_EQ(pagesIn(pdf), 1);
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
-  // The counter is ready for the next sale.
   EXPECT_EQ(pageEval(dir.path(), inspector, afterTheDialog()), "\"ready\"");
+  EXPECT_EQ(noDialog.wait(30s), 1) << "a print dialog came up: " << readText(dir / "dialog.out");
 
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  if (fs::exists(windowProbe)) {
-    Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-    ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-    ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  // A job that never finishes fails after 10 s and holds up the next one no
+  // longer than that; the window goes on.
+  {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);  // connections are taken but never answered
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    fs::remove(dir / "output.pdf");
+    const std::string outcome = pageEval(dir.path(), inspector, hangThenPrint(ntohs(address.sin_port)));
+    ::close(silent);
+    const std::regex expected(R"re("failed: the printer Print to File did not finish within 10 s \| (\d+) \| printed true")re");
+    std::smatch took;
+    ASSERT_TRUE(std::regex_match(outcome, took, expected)) << outcome << readText(dir / "app.err");
+    EXPECT_GE(std::stoi(took[1].str()), 9);
+    EXPECT_LE(std::stoi(took[1].str()), 13);
+    EXPECT_TRUE(fs::exists(dir / "output.pdf"));
   }
-  tradevane::db::Database database(data / "pos.db");
-  EXPECT_EQ(firstText(database, "SELECT status FROM invoices"), "paid");
-}
 
+  // The printer is gone by the next sale: the sale is kept, the cashier told.
+  ASSERT_EQ(pageEval(dir.path(), inspector, setReceiptPrinter("Counter TM-T20")), "\"set\"");
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(openPos(), "\"there\"");
+  fs::remove(dir / "output.pdf");
+  ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
+  EXPECT_EQ(pageEval(dir.path(), inspector, toastAfterTheSale()),
+            "\"Receipt not printed: the printer Counter TM-T20 was not found. Print it again from the invoice history.\"")
+      << readText(dir / "app.err");
+  EXPECT_FALSE(fs::exists(dir / "output.pdf"));
+
+  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  tradevane::db::Database database(data / "pos.db");
+  EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM invoices WHERE status = 'paid'"), 2);
+}
 
 }  // namespace

@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import type { ReceiptCodePage, ReceiptPrinterSettings } from '../lib/commands';
-import { printReceipt, type ReceiptInput } from '../sales/receipt/receipt';
+import { printReceipt, printReceiptTo, type ReceiptInput } from '../sales/receipt/receipt';
 import {
   DEFAULT_RECEIPT_PRINTER,
   listSystemPrinters,
@@ -44,7 +44,7 @@ function testReceipt(): ReceiptInput {
 }
 
 // This computer's receipt printer: how receipts print (the dialog, a desktop
-// printer preselected in the dialog, or an ESC/POS receipt printer with its drawer),
+// printer with no dialog, or an ESC/POS receipt printer with its drawer),
 // kept per computer. The core checks a setting before keeping it.
 export default function ReceiptPrinterPage() {
   const [form, setForm] = useState<ReceiptPrinterSettings>(DEFAULT_RECEIPT_PRINTER);
@@ -105,8 +105,13 @@ export default function ReceiptPrinterPage() {
         return 'Test receipt sent to the printer.';
       }
       const route = routeOf({ settings: s, systemAvailable });
-      await printReceipt(testReceipt(), route.kind === 'system' ? route.target : undefined);
-      return route.kind === 'system' ? `Test receipt sent to ${s.printer}.` : 'Test receipt sent to the print dialog.';
+      if (s.kind === 'system' && route.kind !== 'system') throw new Error('Choose a printer.');
+      if (route.kind === 'system') {
+        await printReceiptTo(testReceipt(), route.target);
+        return `Test receipt printed on ${s.printer}.`;
+      }
+      await printReceipt(testReceipt());
+      return 'Test receipt sent to the print dialog.';
     });
 
   const paper = (value: 80 | 58) => set({ paper: value, columns: value === 58 ? 32 : 48 });
@@ -130,7 +135,7 @@ export default function ReceiptPrinterPage() {
               disabled={!systemAvailable}
               onChange={() => set({ kind: 'system' })}
             />
-            System printer, chosen in the dialog
+            {form.printer.trim() === '' ? 'System printer, no dialog' : `System printer ${form.printer}, no dialog`}
           </label>
           {!systemAvailable && (
             <p className="tv-printer-hint">

@@ -1,7 +1,8 @@
 // Printed documents (receipts, labels, A4 reports, agreements) go through one
 // path: the document is written into an off-screen frame, the desktop window
 // is told which paper it needs, and the frame is printed through the system's
-// print dialog, then removed.
+// print dialog, then removed. A receipt for a desktop printer chosen in the
+// settings is handed to the window instead, which prints it with no dialog.
 //
 // The pages run under a Content-Security-Policy without 'unsafe-inline', and
 // a frame written from here inherits it, so a printed document carries no
@@ -45,17 +46,36 @@ export function paperFits(widthMm: number, heightMm: number): boolean {
 }
 
 interface WebKitBridge {
-  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
+  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): unknown } | undefined> };
 }
 
-// With a desktop printer named (chosen in the settings) the window opens
-// its dialog on that printer.
-function askForPaper(paper: Paper, printer?: string): void {
+const windowHandler = (name: string) => (window as unknown as WebKitBridge).webkit?.messageHandlers?.[name];
+
+function askForPaper(paper: Paper): void {
   try {
-    const handler = (window as unknown as WebKitBridge).webkit?.messageHandlers?.printPaper;
-    handler?.postMessage(printer ? { paper: paperMessage(paper), printer } : paperMessage(paper));
+    windowHandler('printPaper')?.postMessage(paperMessage(paper));
   } catch (error) {
     console.error('Print paper hint failed:', error);
+  }
+}
+
+// Whether this page runs in the program's own window, which can print a
+// document to a desktop printer with no dialog.
+export function canPrintWithoutDialog(): boolean {
+  return windowHandler('printWithoutDialog') !== undefined;
+}
+
+// The window prints the document on this paper to the named desktop printer,
+// with no dialog, and answers once the printer has it. Rejects with the
+// window's reason (the printer is gone, failed or did not finish in time),
+// in the cashier's words.
+export async function printWithoutDialog(html: string, paper: Paper, printer: string): Promise<void> {
+  const handler = windowHandler('printWithoutDialog');
+  if (!handler) throw new Error("only Tradevane's own window prints to a desktop printer");
+  try {
+    await handler.postMessage({ html, paper: paperMessage(paper), printer });
+  } catch (error) {
+    throw new Error(error instanceof Error ? error.message : String(error));
   }
 }
 
@@ -70,8 +90,6 @@ export interface FramePrint {
   printDelayMs: number;
   // The page size to add to the document's first stylesheet, in millimetres.
   pageSizeMm?: { width: number; height: number };
-  // A desktop printer to print to without the dialog (the window only).
-  printer?: string;
 }
 
 const PRINT_DELAY_MS = 200;
@@ -152,7 +170,7 @@ export async function printDocument(job: FramePrint): Promise<void> {
     await doc.fonts?.ready;
     await nextFrame(view);
     await new Promise((resolve) => setTimeout(resolve, job.printDelayMs));
-    askForPaper(job.paper, job.printer);
+    askForPaper(job.paper);
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     view.focus();
     view.print();
@@ -171,8 +189,6 @@ export interface PrintOptions {
   height: string;
   // Where a failure is logged.
   logPrefix: string;
-  // A desktop printer to print to without the dialog (the window only).
-  printer?: string;
 }
 
 // A document whose failure to print is only logged: whatever it belongs to
@@ -185,7 +201,6 @@ export async function printInFrame(html: string, options: PrintOptions): Promise
       frameWidth: options.width,
       frameHeight: options.height,
       printDelayMs: PRINT_DELAY_MS,
-      printer: options.printer,
     });
   } catch (error) {
     console.error(options.logPrefix, error);

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ReceiptPrinterSettings, ReceiptPrinterStatus, StoredReceipt } from '../../lib/commands';
+import type { DraftReceiptArgs, ReceiptPrinterSettings, ReceiptPrinterStatus, StoredReceipt } from '../../lib/commands';
 
 const calls: { name: string; args: unknown }[] = [];
 const answers = new Map<string, () => unknown>();
@@ -12,11 +12,19 @@ vi.mock('../../lib/commands', () => ({
   }),
 }));
 const printed: { invoiceNumber: string; target: unknown }[] = [];
+// What the window answers a print with no dialog: nothing (printed) or its reason.
+let windowFailure: string | null = null;
+let inWindow = true;
 vi.mock('./receipt', () => ({
-  printReceipt: vi.fn(async (input: { invoiceNumber: string }, target?: unknown) => {
+  printReceipt: vi.fn(async (input: { invoiceNumber: string }) => {
+    printed.push({ invoiceNumber: input.invoiceNumber, target: 'dialog' });
+  }),
+  printReceiptTo: vi.fn(async (input: { invoiceNumber: string }, target: unknown) => {
+    if (windowFailure !== null) throw new Error(windowFailure);
     printed.push({ invoiceNumber: input.invoiceNumber, target });
   }),
 }));
+vi.mock('../../lib/printFrame', () => ({ canPrintWithoutDialog: () => inWindow }));
 
 const printer = await import('./printer');
 
@@ -65,11 +73,23 @@ describe('receipt printer route', () => {
     expect(printer.routeOf(s).kind).toBe(kind);
   });
 
+  it('keeps the dialog for a page outside the window, even while a window runs', () => {
+    inWindow = false;
+    try {
+      expect(printer.routeOf(status({ kind: 'system', printer: 'TM-T20' })).kind).toBe('dialog');
+    } finally {
+      inWindow = true;
+    }
+  });
+
   it('names the reason once, with one full stop', () => {
     expect(printer.notPrintedMessage('the printer at 10.0.0.9:9100 did not answer within 3 s')).toBe(
       'Receipt not printed: the printer at 10.0.0.9:9100 did not answer within 3 s. Print it again from the invoice history.',
     );
     expect(printer.notPrintedMessage('refused.')).toBe('Receipt not printed: refused. Print it again from the invoice history.');
+    expect(printer.notPrintedMessage('  ')).toBe(
+      'Receipt not printed: the printer did not answer. Print it again from the invoice history.',
+    );
   });
 });
 
@@ -78,6 +98,7 @@ describe('printing a sale', () => {
     calls.length = 0;
     printed.length = 0;
     answers.clear();
+    windowFailure = null;
   });
 
   it('sends a stored sale to the ESC/POS printer and turns a failure into the toast text', async () => {
@@ -110,6 +131,26 @@ describe('printing a sale', () => {
       { invoiceNumber: 'MB00007', target: { printer: 'TM-T20', paper: 58 } },
       { invoiceNumber: 'MB00007', target: { printer: 'TM-T20', paper: 58 } },
     ]);
+    expect(calls.map((c) => c.name)).toEqual(['receiptPrinter.save', 'invoice.receipt']);
+  });
+
+  it('turns a desktop printer that failed into the toast text, the sale untouched', async () => {
+    answers.set('receiptPrinter.save', () => status({ kind: 'system', printer: 'TM-T20', paper: 80 }));
+    await printer.saveReceiptPrinter(setting({ kind: 'system', printer: 'TM-T20', paper: 80 }));
+    windowFailure = 'the printer TM-T20 was not found';
+    expect(await printer.printStoredReceipt(input, 7, true)).toBe(
+      'Receipt not printed: the printer TM-T20 was not found. Print it again from the invoice history.',
+    );
+    const draft: DraftReceiptArgs = {
+      cart: [], customerId: null, editingInvoiceId: null, invoiceNumber: 'MB00008', payment: 0, discount: 0,
+      discountType: 'Rs', finalTax: 0, isDelivery: false, deliveryDate: '',
+    };
+    expect(await printer.printDraftReceipt(input, draft)).toBe('Receipt not printed: the printer TM-T20 was not found. Print it again from the invoice history.');
+    answers.set('invoice.receipt', () => stored);
+    windowFailure = 'the printer TM-T20 did not finish within 10 s';
+    expect(await printer.reprintInvoice(7)).toBe('Receipt not printed: the printer TM-T20 did not finish within 10 s.');
+    // Nothing went to the dialog instead, and no command stored or changed anything.
+    expect(printed).toEqual([]);
     expect(calls.map((c) => c.name)).toEqual(['receiptPrinter.save', 'invoice.receipt']);
   });
 

@@ -5,7 +5,8 @@ import {
   type ReceiptPrinterStatus,
   type StoredReceipt,
 } from '../../lib/commands';
-import { printReceipt, type PrintTarget, type ReceiptInput } from './receipt';
+import { canPrintWithoutDialog } from '../../lib/printFrame';
+import { printReceipt, printReceiptTo, type PrintTarget, type ReceiptInput } from './receipt';
 
 // How this computer prints receipts: the setting kept per computer, and the
 // one entry the counter and the invoice history print through. A receipt
@@ -62,12 +63,12 @@ export function printEscPosTest(settings: ReceiptPrinterSettings): Promise<{ pri
 
 export type PrintRoute = { kind: 'dialog' } | { kind: 'system'; target: PrintTarget } | { kind: 'escpos' };
 
-// A desktop printer needs the program's own window; in a browser the dialog
-// stays.
+// A desktop printer needs the program's own window (the core says one runs,
+// and this page is in it); in a browser the dialog stays.
 export function routeOf(status: ReceiptPrinterStatus): PrintRoute {
   const s = status.settings;
   if (s.kind === 'escpos') return { kind: 'escpos' };
-  if (s.kind === 'system' && status.systemAvailable && s.printer.trim() !== '') {
+  if (s.kind === 'system' && status.systemAvailable && canPrintWithoutDialog() && s.printer.trim() !== '') {
     return { kind: 'system', target: { printer: s.printer, paper: s.paper === 58 ? 58 : 80 } };
   }
   return { kind: 'dialog' };
@@ -75,10 +76,20 @@ export function routeOf(status: ReceiptPrinterStatus): PrintRoute {
 
 const reasonOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
-// The page's document, to the dialog or to the chosen desktop printer.
-async function printDocument(route: PrintRoute, receipt: ReceiptInput): Promise<null> {
-  await printReceipt(receipt, route.kind === 'system' ? route.target : undefined);
-  return null;
+// The page's document, to the dialog or to the chosen desktop printer. null
+// when it went out, else the toast text (only a desktop printer fails
+// unseen: the dialog shows itself).
+async function printDocument(route: PrintRoute, receipt: ReceiptInput): Promise<string | null> {
+  if (route.kind !== 'system') {
+    await printReceipt(receipt);
+    return null;
+  }
+  try {
+    await printReceiptTo(receipt, route.target);
+    return null;
+  } catch (error) {
+    return notPrintedMessage(reasonOf(error));
+  }
 }
 
 // A stored invoice's receipt right after its sale. null when it went to the
@@ -135,7 +146,10 @@ export async function reprintInvoice(invoiceId: number): Promise<string | null> 
       await call('receiptPrinter.print', { invoiceId, cashSale: false });
       return null;
     }
-    return await printDocument(route, receiptFromStored(await call('invoice.receipt', { id: invoiceId })));
+    const receipt = receiptFromStored(await call('invoice.receipt', { id: invoiceId }));
+    if (route.kind === 'system') await printReceiptTo(receipt, route.target);
+    else await printReceipt(receipt);
+    return null;
   } catch (error) {
     return `Receipt not printed: ${reasonOf(error).trim().replace(/\.+$/, '')}.`;
   }

@@ -1,5 +1,5 @@
 import type { InvoiceFigures } from '../../lib/commands';
-import { escapeHtml, printInFrame } from '../../lib/printFrame';
+import { escapeHtml, printInFrame, printWithoutDialog } from '../../lib/printFrame';
 import { barRuns, code128Modules } from '../../lib/symbols';
 import { loadAppInfo } from '../../shell/appInfo';
 import { formatMoney, roundCent } from '../../lib/money';
@@ -225,33 +225,39 @@ export function buildReceiptHtml(input: ReceiptInput, maker: ReceiptMaker, optio
 }
 
 // A desktop printer chosen in the settings: the window prints there on this
-// roll, the dialog opening on it.
+// roll with no dialog.
 export interface PrintTarget {
   printer: string;
   paper: 80 | 58;
 }
 
-// Prints through the off-screen frame on the receipt roll (80 mm, or the
-// chosen printer's roll). A failure is logged; the sale it belongs to is
-// already stored either way.
-export async function printReceipt(input: ReceiptInput, target?: PrintTarget): Promise<void> {
+async function receiptDocument(input: ReceiptInput): Promise<string> {
+  const info = await loadAppInfo();
+  return buildReceiptHtml(
+    input,
+    { credit: info.makerCredit ?? '', web: info.makerWeb ?? '', phone: info.makerPhone ?? '' },
+    { stylesheet: new URL(receiptStylesheet, document.baseURI).href },
+  );
+}
+
+// Prints through the off-screen frame and the print dialog on the 80 mm
+// roll. A failure is logged; the sale it belongs to is already stored either
+// way, and the cashier sees the dialog (or its absence) for themselves.
+export async function printReceipt(input: ReceiptInput): Promise<void> {
   let html: string;
   try {
-    const info = await loadAppInfo();
-    html = buildReceiptHtml(
-      input,
-      { credit: info.makerCredit ?? '', web: info.makerWeb ?? '', phone: info.makerPhone ?? '' },
-      { stylesheet: new URL(receiptStylesheet, document.baseURI).href },
-    );
+    html = await receiptDocument(input);
   } catch (error) {
     console.error('Receipt print failed:', error);
     return;
   }
-  await printInFrame(html, {
-    paper: target?.paper === 58 ? 'receipt-58mm' : 'receipt-80mm',
-    width: target?.paper === 58 ? '58mm' : '80mm',
-    height: '200mm',
-    logPrefix: 'Receipt print failed:',
-    printer: target?.printer,
-  });
+  await printInFrame(html, { paper: 'receipt-80mm', width: '80mm', height: '200mm', logPrefix: 'Receipt print failed:' });
+}
+
+// The same document to the chosen desktop printer, no dialog (the window
+// only). Rejects with the reason when it did not print: nobody sees a
+// dialog, so the caller must show it.
+export async function printReceiptTo(input: ReceiptInput, target: PrintTarget): Promise<void> {
+  const html = await receiptDocument(input);
+  await printWithoutDialog(html, { kind: target.paper === 58 ? 'receipt-58mm' : 'receipt-80mm' }, target.printer);
 }

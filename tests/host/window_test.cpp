@@ -2,13 +2,16 @@
 // title, its size locked, and closing it ends the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <memory>
 #include <string>
@@ -546,6 +549,98 @@ std::vector<std::string> pdfStreams(const std::string& pdf) {
   return out;
 }
 
+// The text runs (one per BT..ET block, glyphs decoded through each font's
+// ToUnicode map) of every page of a PDF as the window's printing writes it:
+// one glyph a "<code> Tj".
+std::vector<std::vector<std::string>> pdfPageTexts(const std::string& pdf) {
+  std::map<int, std::string> objects;
+  static const std::regex objectStart(R"((\d+) 0 obj)");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), objectStart); it != std::sregex_iterator(); ++it) {
+    const std::size_t begin = static_cast<std::size_t>(it->position(0) + it->length(0));
+    objects[std::stoi((*it)[1].str())] = pdf.substr(begin, pdf.find("endobj", begin) - begin);
+  }
+  auto streamOf = [&](int number) -> std::string {
+    const std::vector<std::string> streams = pdfStreams(objects[number]);
+    return streams.empty() ? std::string() : streams.front();
+  };
+  auto utf8 = [](unsigned code) {
+    std::string out;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+  };
+  // A font object's glyph codes to text, from its ToUnicode map.
+  auto unicodeOf = [&](int font) {
+    std::map<unsigned, std::string> map;
+    std::smatch m;
+    static const std::regex toUnicode(R"(/ToUnicode\s+(\d+) 0 R)");
+    if (!std::regex_search(objects[font], m, toUnicode)) return map;
+    const std::string cmap = streamOf(std::stoi(m[1].str()));
+    static const std::regex single(R"(<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>)");
+    static const std::regex range(R"(<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>)");
+    auto hex = [](const std::ssub_match& text) { return static_cast<unsigned>(std::stoul(text.str(), nullptr, 16)); };
+    for (const bool ranges : {false, true}) {
+      const std::string open = ranges ? "beginbfrange" : "beginbfchar";
+      const std::string close = ranges ? "endbfrange" : "endbfchar";
+      for (std::size_t at = cmap.find(open); at != std::string::npos; at = cmap.find(open, at + 1)) {
+        const std::string body = cmap.substr(at + open.size(), cmap.find(close, at) - at - open.size());
+        const std::regex& entry = ranges ? range : single;
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), entry); it != std::sregex_iterator(); ++it) {
+          if (!ranges) {
+            map[hex((*it)[1])] = utf8(hex((*it)[2]));
+            continue;
+          }
+          for (unsigned code = hex((*it)[1]), to = hex((*it)[3]); code <= hex((*it)[2]); ++code, ++to) {
+            map[code] = utf8(to);
+          }
+        }
+      }
+    }
+    return map;
+  };
+  std::vector<std::vector<std::string>> pages;
+  static const std::regex pageObject(R"(/Type\s*/Page[^s])");
+  static const std::regex contents(R"(/Contents\s+(\d+) 0 R)");
+  static const std::regex fontEntry(R"(/(\w+)\s+(\d+) 0 R)");
+  static const std::regex token(R"(/(\w+)\s+[\d.]+\s+Tf|<([0-9A-Fa-f]+)>\s*Tj|\bET\b)");
+  for (const auto& [number, body] : objects) {
+    std::smatch m;
+    if (!std::regex_search(body, pageObject) || !std::regex_search(body, m, contents)) continue;
+    const std::string content = streamOf(std::stoi(m[1].str()));
+    std::map<std::string, std::map<unsigned, std::string>> fonts;
+    const std::size_t fontDict = body.find("/Font");
+    if (fontDict != std::string::npos) {
+      const std::string dict = body.substr(fontDict, body.find(">>", fontDict) - fontDict);
+      for (auto it = std::sregex_iterator(dict.begin(), dict.end(), fontEntry); it != std::sregex_iterator(); ++it) {
+        fonts[(*it)[1].str()] = unicodeOf(std::stoi((*it)[2].str()));
+      }
+    }
+    std::vector<std::string> runs;
+    std::string font, run;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), token); it != std::sregex_iterator(); ++it) {
+      if ((*it)[1].matched) {
+        font = (*it)[1].str();
+      } else if ((*it)[2].matched) {
+        const std::string hex = (*it)[2].str();
+        for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) run += fonts[font][std::stoul(hex.substr(i, 4), nullptr, 16)];
+      } else if (!run.empty()) {
+        runs.push_back(run);
+        run.clear();
+      }
+    }
+    pages.push_back(runs);
+  }
+  return pages;
+}
+
 // The stock summary prints its A4 document from the real window: every page
 // is A4, the rows run over several pages and each page starts with the grey
 // heading row (the window does not repeat a table head by itself).
@@ -561,6 +656,7 @@ TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
   const fs::path data = dir / "data";
 
   // 100 SKUs with their opening stock: four A4 pages of rows.
+  std::map<std::string, std::string> stockOf;
   Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "100",
               "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
              {}, dir / "demo.out", dir / "demo.err");
@@ -570,6 +666,16 @@ TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
     tradevane::db::Database database(data / "pos.db");
     ASSERT_EQ(database.queryInt("SELECT COUNT(*) FROM product_skus").value_or(0), 100);
     branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+    // Each SKU's code and its stock at the branch, as the summary writes it.
+    auto st = database.prepare(
+        "SELECT s.sku, (SELECT SUM(quantity) FROM stock_transactions t WHERE t.sku_id = s.id AND t.branch_id = ?1)"
+        " FROM product_skus s ORDER BY s.id");
+    st.bindValues(static_cast<std::int64_t>(std::stoll(branch)));
+    while (st.step()) {
+      const double stock = st.getOptDouble(1).value_or(0);
+      ASSERT_EQ(stock, std::floor(stock)) << "the demo's opening stock is whole";
+      stockOf[st.getText(0)] = std::to_string(static_cast<long long>(stock));
+    }
   }
   std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
   std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
@@ -632,6 +738,28 @@ TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
   }
   EXPECT_EQ(drawings, pages);
   EXPECT_EQ(withHeading, pages) << "pages without the heading row";
+
+  // The texts: the title once, the headings on every page, and each SKU's
+  // row once with its stock (the cell after the SKU code).
+  const auto texts = pdfPageTexts(pdf);
+  ASSERT_EQ(static_cast<std::ptrdiff_t>(texts.size()), pages);
+  std::map<std::string, std::string> printed;
+  int titles = 0;
+  for (std::size_t page = 0; page < texts.size(); ++page) {
+    const std::vector<std::string>& runs = texts[page];
+    titles += static_cast<int>(std::count(runs.begin(), runs.end(), "STOCK SUMMARY REPORT"));
+    for (const char* heading : {"Product Name", "Brand", "Category", "SKU", "Available Stock"}) {
+      EXPECT_EQ(std::count(runs.begin(), runs.end(), heading), 1) << heading << " on page " << page + 1;
+    }
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+      if (stockOf.count(runs[i])) {
+        EXPECT_FALSE(printed.count(runs[i])) << runs[i] << " printed twice";
+        printed[runs[i]] = runs[i + 1];
+      }
+    }
+  }
+  EXPECT_EQ(titles, 1);
+  EXPECT_EQ(printed, stockOf);
   EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
 
   Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");

@@ -145,6 +145,14 @@ BENCHMARK_CAPTURE(BM_HistoryText, name, "jacket",
 BENCHMARK_CAPTURE(BM_HistoryText, reference, "GRN-1",
                   "Movement history, a page of 100 with the text \"GRN-1\" (a reference)")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HistoryText, purchase_order, "PO-0004",
+                  "Movement history, a page of 100 with the text \"PO-0004\" (a purchase-order reference, few rows)")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_HistoryText, nowhere, "SN-48213",
+                  "Movement history, a serial-like text that no row holds (the whole ledger walked)")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_HistoryText, rare, "Falcon Compact Jacket 1",
                   "Movement history, a page with one product's whole name (its rows are few)")
     ->Unit(benchmark::kMillisecond)

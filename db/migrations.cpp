@@ -231,8 +231,16 @@ const char* posIndexes() {
          "CREATE INDEX IF NOT EXISTS idx_serial_sku_branch ON serial_registry(sku_id, branch_id);\n"
          // The movement history and the row editor walk the ledger newest
          // first and stop at a page; a followed document and the audit log
-         // ("AUDIT-" references) are ranges of the reference index.
-         "CREATE INDEX IF NOT EXISTS idx_stock_created ON stock_transactions(created_at);\n"
+         // ("AUDIT-" references) are ranges of the reference index. The walk's
+         // index carries the columns their filters test (branch, type, SKU,
+         // reference), so a row that fails them is passed over without
+         // reading the table: a text that only old rows hold ("GRN-1") walks
+         // half a million rows. The id follows the time so the index gives
+         // the page's order (time, then id) as it is. It replaces the bare
+         // time index, which every reader of the time order also finds here.
+         "DROP INDEX IF EXISTS idx_stock_created;\n"
+         "CREATE INDEX IF NOT EXISTS idx_stock_walk "
+         "ON stock_transactions(created_at, id, branch_id, type, sku_id, reference);\n"
          "CREATE INDEX IF NOT EXISTS idx_stock_reference ON stock_transactions(reference);\n"
          "CREATE INDEX IF NOT EXISTS idx_product_skus_product ON product_skus(product_id);\n"
          "CREATE INDEX IF NOT EXISTS idx_sku_variant_option ON sku_variant_map(option_id);\n"

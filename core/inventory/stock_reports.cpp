@@ -9,20 +9,6 @@
 namespace tradevane::inventory {
 namespace {
 
-// Conditions joined with AND, their values bound in order.
-struct Where {
-  std::string sql;
-  std::vector<db::Value> values;
-
-  std::string bind(db::Value value) {
-    values.push_back(std::move(value));
-    std::string marker = "?";
-    marker += std::to_string(values.size());
-    return marker;
-  }
-  void add(const std::string& condition) { sql += (sql.empty() ? " WHERE " : " AND ") + condition; }
-};
-
 void requireLimit(int limit) {
   if (limit < 1 || limit > kMaxReportPage) {
     throw InvalidInput("limit must be between 1 and " + std::to_string(kMaxReportPage) + ".");
@@ -56,49 +42,104 @@ std::optional<std::string> given(const std::optional<std::string>& value) {
   return trimmed;
 }
 
-void addCursor(Where& w, const std::optional<LedgerCursor>& before) {
-  if (!before) return;
-  const std::string time = w.bind(before->time);
-  const std::string id = w.bind(before->id);
-  w.add("(t.created_at < " + time + " OR (t.created_at = " + time + " AND t.id < " + id + "))");
-}
-
 std::string deletedName(Id skuId) { return "deleted SKU " + std::to_string(skuId); }
+
+// The reports' filters: conditions joined with AND, their values bound in
+// order. Each filter is written once here, so the reports test a date, a
+// branch or a text alike.
+struct Where {
+  explicit Where(db::Database& database) : db(database) {}
+
+  db::Database& db;
+  std::string sql;
+  std::vector<db::Value> values;
+
+  std::string bind(db::Value value) {
+    values.push_back(std::move(value));
+    std::string marker = "?";
+    marker += std::to_string(values.size());
+    return marker;
+  }
+  void add(const std::string& condition) { sql += (sql.empty() ? " WHERE " : " AND ") + condition; }
+
+  // column = value when a value is given.
+  template <class T>
+  void equals(const std::string& column, const std::optional<T>& value) {
+    if (value) add(column + " = " + bind(*value));
+  }
+
+  // Local days (each bound optional, blank is none) as UTC bounds of a
+  // "YYYY-MM-DD HH:MM:SS" column: from the first moment of <from> to before
+  // the first of the day after <to>.
+  void localDays(const std::string& column, const std::optional<std::string>& from,
+                 const std::optional<std::string>& to, int tzOffset) {
+    if (const auto day = given(from)) add(column + " >= " + bind(utcStart(db, *day, tzOffset, false)));
+    if (const auto day = given(to)) add(column + " < " + bind(utcStart(db, *day, tzOffset, true)));
+  }
+
+  // A text to look for, bound once as a "contains, ignoring case" pattern;
+  // none for a blank text.
+  std::optional<std::string> pattern(const std::string& search) {
+    const std::string text = text::trim(search);
+    if (text.empty()) return std::nullopt;
+    return bind(text::containsPattern(text));
+  }
+
+  // One of the columns matches the bound pattern.
+  static std::string anyLike(const std::string& like, std::initializer_list<std::string_view> columns) {
+    std::string condition;
+    for (std::string_view column : columns) {
+      condition += condition.empty() ? "(" : " OR ";
+      condition += std::string(column) + " LIKE " + like + " ESCAPE '\\'";
+    }
+    return condition + ")";
+  }
+
+  // One of the columns contains the text (nothing added for a blank text).
+  void contains(const std::string& search, std::initializer_list<std::string_view> columns) {
+    if (const auto like = pattern(search)) add(anyLike(*like, columns));
+  }
+
+  // Newest first: the rows before the cursor's (time, id).
+  void before(const std::optional<LedgerCursor>& cursor) {
+    if (!cursor) return;
+    const std::string time = bind(cursor->time);
+    const std::string id = bind(cursor->id);
+    add("(t.created_at < " + time + " OR (t.created_at = " + time + " AND t.id < " + id + "))");
+  }
+};
 
 }  // namespace
 
 LedgerPage StockReports::ledger(const LedgerFilter& filter) {
   requireLimit(filter.limit);
   requireOffset(filter.tzOffset);
-  Where w;
+  Where w{db_};
   const auto reference = given(filter.reference);
   // Following a document reads its rows from the reference index; otherwise
   // the rows are walked newest first on the time index and the walk stops
   // at a full page, so the branch and type tests must not pull the planner
   // onto their own indexes (the unary "+").
   const std::string plus = reference ? "" : "+";
-  if (reference) w.add("t.reference = " + w.bind(*reference));
-  if (filter.branchId) w.add(plus + "t.branch_id = " + w.bind(*filter.branchId));
+  w.equals("t.reference", reference);
+  w.equals(plus + "t.branch_id", filter.branchId);
   const std::string type = text::lowerAscii(text::trim(filter.type));
   if (!type.empty() && type != "all") {
     static const std::set<std::string> kTypes = {"in", "out", "transfer", "adjustment"};
     if (!kTypes.count(type)) throw InvalidInput("Type must be all, in, out, transfer or adjustment.");
-    w.add(plus + "t.type = " + w.bind(type));
+    w.equals(plus + "t.type", std::optional<std::string>(type));
   }
-  if (const auto from = given(filter.from)) {
-    w.add("t.created_at >= " + w.bind(utcStart(db_, *from, filter.tzOffset, false)));
+  w.localDays("t.created_at", filter.from, filter.to, filter.tzOffset);
+  if (const auto like = w.pattern(filter.search)) {
+    // The SKUs that match are found once (by their codes, then the SKUs of
+    // the products whose name matches: each name is tested once, not once
+    // per SKU); each ledger row is then a look-up in that set, or its
+    // reference.
+    w.add("(t.sku_id IN (SELECT id FROM product_skus WHERE " + Where::anyLike(*like, {"sku"}) +
+          " UNION ALL SELECT s2.id FROM product_skus s2 WHERE s2.product_id IN (SELECT id FROM products WHERE " +
+          Where::anyLike(*like, {"name"}) + ")) OR " + Where::anyLike(*like, {"t.reference"}) + ")");
   }
-  if (const auto to = given(filter.to)) w.add("t.created_at < " + w.bind(utcStart(db_, *to, filter.tzOffset, true)));
-  const std::string search = text::trim(filter.search);
-  if (!search.empty()) {
-    const std::string like = w.bind(text::containsPattern(search));
-    // The SKUs that match are found once (a pass over the catalogue); each
-    // ledger row is then a look-up in that set, or its reference.
-    w.add("(t.sku_id IN (SELECT s2.id FROM product_skus s2 LEFT JOIN products p2 ON p2.id = s2.product_id"
-          " WHERE s2.sku LIKE " + like + " ESCAPE '\\' OR p2.name LIKE " + like + " ESCAPE '\\')"
-          " OR t.reference LIKE " + like + " ESCAPE '\\')");
-  }
-  addCursor(w, filter.before);
+  w.before(filter.before);
   const std::string limit = w.bind(static_cast<std::int64_t>(filter.limit) + 1);
   auto st = db_.prepare(
       "SELECT t.id, t.created_at, t.branch_id, b.name, t.sku_id, s.sku, p.name, s.id IS NULL, t.type, t.quantity,"
@@ -132,14 +173,9 @@ LedgerPage StockReports::ledger(const LedgerFilter& filter) {
 
 RowPage StockReports::rows(const RowFilter& filter) {
   requireLimit(filter.limit);
-  Where w;
-  const std::string search = text::trim(filter.search);
-  if (!search.empty()) {
-    const std::string like = w.bind(text::containsPattern(search));
-    w.add("(t.reference LIKE " + like + " ESCAPE '\\' OR t.type LIKE " + like +
-          " ESCAPE '\\' OR CAST(t.sku_id AS TEXT) LIKE " + like + " ESCAPE '\\')");
-  }
-  addCursor(w, filter.before);
+  Where w{db_};
+  w.contains(filter.search, {"t.reference", "t.type", "CAST(t.sku_id AS TEXT)"});
+  w.before(filter.before);
   const std::string limit = w.bind(static_cast<std::int64_t>(filter.limit) + 1);
   auto st = db_.prepare(
       "SELECT t.id, t.sku_id, t.user_id, t.branch_id, t.supplier_id, t.type, t.quantity, t.cost_price, t.reference,"
@@ -160,16 +196,12 @@ RowPage StockReports::rows(const RowFilter& filter) {
 
 SummaryPage StockReports::summary(const SummaryFilter& filter) {
   requireLimit(filter.limit);
-  Where w;
+  Where w{db_};
   const std::string branch = w.bind(filter.branchId);
-  const std::string search = text::trim(filter.search);
-  if (!search.empty()) {
-    const std::string like = w.bind(text::containsPattern(search));
-    w.add("(s.sku LIKE " + like + " ESCAPE '\\' OR p.name LIKE " + like + " ESCAPE '\\')");
-  }
+  w.contains(filter.search, {"s.sku", "p.name"});
   // By id: two categories or brands may share a name.
-  if (filter.categoryId) w.add("p.category_id = " + w.bind(*filter.categoryId));
-  if (filter.brandId) w.add("p.brand_id = " + w.bind(*filter.brandId));
+  w.equals("p.category_id", filter.categoryId);
+  w.equals("p.brand_id", filter.brandId);
   const std::string from = " FROM product_skus s LEFT JOIN products p ON p.id = s.product_id";
   SummaryPage out;
   db::Transaction snapshot(db_, db::Transaction::Mode::Deferred);
@@ -264,11 +296,11 @@ InventoryPage StockReports::inventory(const InventoryFilter& filter) {
 
 AuditLogPage StockReports::auditLog(const AuditLogFilter& filter) {
   requireLimit(filter.limit);
-  Where w;
+  Where w{db_};
   // Audit rows are written "AUDIT-<milliseconds> <notes>": a range of the
   // reference index finds them without reading the ledger.
   w.add("t.reference >= 'AUDIT-' AND t.reference < 'AUDIT.'");
-  addCursor(w, filter.before);
+  w.before(filter.before);
   const std::string limit = w.bind(static_cast<std::int64_t>(filter.limit) + 1);
   // The count itself is not stored: it is the on-hand right after the audit
   // row, the sum of the SKU's rows at the branch up to it.

@@ -123,21 +123,28 @@ void StockService::scanInventory(const StockFilter& filter,
   // The range runs from the first moment of <from> to the last of <to>,
   // whatever the precision or form of the stored time ("YYYY-MM-DD
   // HH:MM:SS", with milliseconds, or a bare date).
+  // Without a supplier or dates the sum is a plain SUM: the per-row tests of
+  // the filtered form are not paid on every one of the branch's rows.
+  const bool filtered = dated || filter.supplierId;
   auto moved = db_.prepare(
-      "SELECT sku_id,"
-      "       SUM(CASE WHEN (?2 IS NULL OR supplier_id = ?2)"
-      "                 AND (?3 IS NULL OR (created_at >= ?3 AND created_at < date(?4, '+1 day')))"
-      "           THEN quantity END),"
-      "       MAX(CASE WHEN type = 'in' THEN cost_price END)"
-      " FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id ORDER BY sku_id");
+      filtered ? "SELECT sku_id,"
+                 "       SUM(CASE WHEN (?2 IS NULL OR supplier_id = ?2)"
+                 "                 AND (?3 IS NULL OR (created_at >= ?3 AND created_at < date(?4, '+1 day')))"
+                 "           THEN quantity END),"
+                 "       MAX(CASE WHEN type = 'in' THEN cost_price END)"
+                 " FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id ORDER BY sku_id"
+               : "SELECT sku_id, SUM(quantity), MAX(CASE WHEN type = 'in' THEN cost_price END)"
+                 " FROM stock_transactions WHERE branch_id = ?1 GROUP BY sku_id ORDER BY sku_id");
   moved.bind(1, filter.branchId);
-  moved.bind(2, filter.supplierId);
-  if (dated) {
-    moved.bind(3, *filter.from);  // a bare date sorts before every time of that day
-    moved.bind(4, *filter.to);
-  } else {
-    moved.bind(3, nullptr);
-    moved.bind(4, nullptr);
+  if (filtered) {
+    moved.bind(2, filter.supplierId);
+    if (dated) {
+      moved.bind(3, *filter.from);  // a bare date sorts before every time of that day
+      moved.bind(4, *filter.to);
+    } else {
+      moved.bind(3, nullptr);
+      moved.bind(4, nullptr);
+    }
   }
   auto skus = db_.prepare(
       "SELECT s.id, p.name, s.sku FROM product_skus s JOIN products p ON p.id = s.product_id ORDER BY s.id");

@@ -2,13 +2,16 @@
 // title, its size locked, and closing it ends the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include "db/database.h"
 #include "support/temp_dir.h"
@@ -484,6 +488,278 @@ TEST(Window, TheRentalAgreementPrintsOnA4) {
   // A4 is 595.3 × 841.9 points.
   EXPECT_NEAR(std::stod(box[1].str()), 595.3, 1.0);
   EXPECT_NEAR(std::stod(box[2].str()), 841.9, 1.0);
+  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
+
+  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+}
+
+// ---- printing the stock summary on A4 in the real window -------------------
+
+const char* kOpenSummary =
+    "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/stock-summary' ? 'there' : "
+    "(location.assign('/stock-summary'), 'going')";
+
+std::string printSummary() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  await waitFor(() => document.querySelectorAll('.stock-page tbody tr, .stock-page [role="row"]').length > 1, 'the summary rows');
+  const print = await waitFor(() => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('PRINT A4') && !b.disabled),
+                              'PRINT A4');
+  // Clicked once this answer is on its way: the dialog holds the page.
+  setTimeout(() => print.click(), 300);
+  return 'printing';
+})())js";
+}
+
+// The FlateDecode streams of a PDF, inflated (others as they are).
+std::vector<std::string> pdfStreams(const std::string& pdf) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while ((at = pdf.find("stream", at)) != std::string::npos) {
+    if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0) {
+      at += 6;
+      continue;
+    }
+    std::size_t begin = at + 6;
+    if (pdf.compare(begin, 2, "\r\n") == 0) begin += 2;
+    else if (begin < pdf.size() && pdf[begin] == '\n') ++begin;
+    const std::size_t end = pdf.find("endstream", begin);
+    if (end == std::string::npos) break;
+    const std::string raw = pdf.substr(begin, end - begin);
+    std::string inflated;
+    z_stream z{};
+    if (inflateInit(&z) == Z_OK) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+      z.avail_in = static_cast<uInt>(raw.size());
+      char buffer[16384];
+      int rc = Z_OK;
+      while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        inflated.append(buffer, sizeof buffer - z.avail_out);
+      }
+      inflateEnd(&z);
+      if (rc != Z_STREAM_END) inflated = raw;
+    }
+    out.push_back(inflated);
+    at = end + 9;
+  }
+  return out;
+}
+
+// The text runs (one per BT..ET block, glyphs decoded through each font's
+// ToUnicode map) of every page of a PDF as the window's printing writes it:
+// one glyph a "<code> Tj".
+std::vector<std::vector<std::string>> pdfPageTexts(const std::string& pdf) {
+  std::map<int, std::string> objects;
+  static const std::regex objectStart(R"((\d+) 0 obj)");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), objectStart); it != std::sregex_iterator(); ++it) {
+    const std::size_t begin = static_cast<std::size_t>(it->position(0) + it->length(0));
+    objects[std::stoi((*it)[1].str())] = pdf.substr(begin, pdf.find("endobj", begin) - begin);
+  }
+  auto streamOf = [&](int number) -> std::string {
+    const std::vector<std::string> streams = pdfStreams(objects[number]);
+    return streams.empty() ? std::string() : streams.front();
+  };
+  auto utf8 = [](unsigned code) {
+    std::string out;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+  };
+  // A font object's glyph codes to text, from its ToUnicode map.
+  auto unicodeOf = [&](int font) {
+    std::map<unsigned, std::string> map;
+    std::smatch m;
+    static const std::regex toUnicode(R"(/ToUnicode\s+(\d+) 0 R)");
+    if (!std::regex_search(objects[font], m, toUnicode)) return map;
+    const std::string cmap = streamOf(std::stoi(m[1].str()));
+    static const std::regex single(R"(<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>)");
+    static const std::regex range(R"(<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>\s*<([0-9A-Fa-f]{4})>)");
+    auto hex = [](const std::ssub_match& text) { return static_cast<unsigned>(std::stoul(text.str(), nullptr, 16)); };
+    for (const bool ranges : {false, true}) {
+      const std::string open = ranges ? "beginbfrange" : "beginbfchar";
+      const std::string close = ranges ? "endbfrange" : "endbfchar";
+      for (std::size_t at = cmap.find(open); at != std::string::npos; at = cmap.find(open, at + 1)) {
+        const std::string body = cmap.substr(at + open.size(), cmap.find(close, at) - at - open.size());
+        const std::regex& entry = ranges ? range : single;
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), entry); it != std::sregex_iterator(); ++it) {
+          if (!ranges) {
+            map[hex((*it)[1])] = utf8(hex((*it)[2]));
+            continue;
+          }
+          for (unsigned code = hex((*it)[1]), to = hex((*it)[3]); code <= hex((*it)[2]); ++code, ++to) {
+            map[code] = utf8(to);
+          }
+        }
+      }
+    }
+    return map;
+  };
+  std::vector<std::vector<std::string>> pages;
+  static const std::regex pageObject(R"(/Type\s*/Page[^s])");
+  static const std::regex contents(R"(/Contents\s+(\d+) 0 R)");
+  static const std::regex fontEntry(R"(/(\w+)\s+(\d+) 0 R)");
+  static const std::regex token(R"(/(\w+)\s+[\d.]+\s+Tf|<([0-9A-Fa-f]+)>\s*Tj|\bET\b)");
+  for (const auto& [number, body] : objects) {
+    std::smatch m;
+    if (!std::regex_search(body, pageObject) || !std::regex_search(body, m, contents)) continue;
+    const std::string content = streamOf(std::stoi(m[1].str()));
+    std::map<std::string, std::map<unsigned, std::string>> fonts;
+    const std::size_t fontDict = body.find("/Font");
+    if (fontDict != std::string::npos) {
+      const std::string dict = body.substr(fontDict, body.find(">>", fontDict) - fontDict);
+      for (auto it = std::sregex_iterator(dict.begin(), dict.end(), fontEntry); it != std::sregex_iterator(); ++it) {
+        fonts[(*it)[1].str()] = unicodeOf(std::stoi((*it)[2].str()));
+      }
+    }
+    std::vector<std::string> runs;
+    std::string font, run;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), token); it != std::sregex_iterator(); ++it) {
+      if ((*it)[1].matched) {
+        font = (*it)[1].str();
+      } else if ((*it)[2].matched) {
+        const std::string hex = (*it)[2].str();
+        for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) run += fonts[font][std::stoul(hex.substr(i, 4), nullptr, 16)];
+      } else if (!run.empty()) {
+        runs.push_back(run);
+        run.clear();
+      }
+    }
+    pages.push_back(runs);
+  }
+  return pages;
+}
+
+// The stock summary prints its A4 document from the real window: every page
+// is A4, the rows run over several pages and each page starts with the grey
+// heading row (the window does not repeat a table head by itself).
+TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
+    GTEST_SKIP() << "the program or the probes are not built";
+  }
+  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  tradevane::test::TempDir dir;
+  const fs::path data = dir / "data";
+
+  // 100 SKUs with their opening stock: four A4 pages of rows.
+  std::map<std::string, std::string> stockOf;
+  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "100",
+              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
+             {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  std::string branch;
+  {
+    tradevane::db::Database database(data / "pos.db");
+    ASSERT_EQ(database.queryInt("SELECT COUNT(*) FROM product_skus").value_or(0), 100);
+    branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+    // Each SKU's code and its stock at the branch, as the summary writes it.
+    auto st = database.prepare(
+        "SELECT s.sku, (SELECT SUM(quantity) FROM stock_transactions t WHERE t.sku_id = s.id AND t.branch_id = ?1)"
+        " FROM product_skus s ORDER BY s.id");
+    st.bindValues(static_cast<std::int64_t>(std::stoll(branch)));
+    while (st.step()) {
+      const double stock = st.getOptDouble(1).value_or(0);
+      ASSERT_EQ(stock, std::floor(stock)) << "the demo's opening stock is whole";
+      stockOf[st.getText(0)] = std::to_string(static_cast<long long>(stock));
+    }
+  }
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
+  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
+  const int inspector = freePort();
+  ASSERT_GT(inspector, 0);
+  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
+             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
+             "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
+            dir / "app.out", dir / "app.err", -1, dir.path());
+
+  std::string where;
+  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenSummary)) == "\"loading\""; ++i) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(where, "\"loading\"");
+  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  ASSERT_EQ(pageEval(dir.path(), inspector, printSummary()), "\"printing\"") << readText(dir / "app.err");
+
+  // To a file, through the dialog's only printer.
+  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
+              dir / "print.out", dir / "print.err");
+  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
+  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::string pdf;
+  while ((pdf = readText(dir / "output.pdf"), pdf.find("%%EOF") == std::string::npos) &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(pdf.find("%%EOF"), std::string::npos) << "no finished document in " << (dir / "output.pdf");
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the summary";
+
+  // Every page A4 (595.3 x 841.9 points), and more than one of them.
+  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  int boxes = 0;
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it, ++boxes) {
+    EXPECT_NEAR(std::stod((*it)[1].str()), 595.3, 1.0);
+    EXPECT_NEAR(std::stod((*it)[2].str()), 841.9, 1.0);
+  }
+  // 100 rows at 30 a page: four pages, none of them a table's overflow.
+  const auto pages = pagesIn(pdf);
+  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(boxes, pages);
+
+  // The heading row is the only grey (#ddd, 0.8667) fill of the document:
+  // each page's drawing paints it at its top.
+  const std::regex grey(R"((^|\s)0?\.8667\d*\s+0?\.8667\d*\s+0?\.8667\d*\s+rg)");
+  int drawings = 0, withHeading = 0;
+  for (const std::string& stream : pdfStreams(pdf)) {
+    if (stream.find(" re") == std::string::npos || stream.find("begincmap") != std::string::npos) continue;
+    ++drawings;
+    if (std::regex_search(stream, grey)) ++withHeading;
+  }
+  EXPECT_EQ(drawings, pages);
+  EXPECT_EQ(withHeading, pages) << "pages without the heading row";
+
+  // The texts: the title once, the headings on every page, and each SKU's
+  // row once with its stock (the cell after the SKU code).
+  const auto texts = pdfPageTexts(pdf);
+  ASSERT_EQ(static_cast<std::ptrdiff_t>(texts.size()), pages);
+  std::map<std::string, std::string> printed;
+  int titles = 0;
+  for (std::size_t page = 0; page < texts.size(); ++page) {
+    const std::vector<std::string>& runs = texts[page];
+    titles += static_cast<int>(std::count(runs.begin(), runs.end(), "STOCK SUMMARY REPORT"));
+    for (const char* heading : {"Product Name", "Brand", "Category", "SKU", "Available Stock"}) {
+      EXPECT_EQ(std::count(runs.begin(), runs.end(), heading), 1) << heading << " on page " << page + 1;
+    }
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+      if (stockOf.count(runs[i])) {
+        EXPECT_FALSE(printed.count(runs[i])) << runs[i] << " printed twice";
+        printed[runs[i]] = runs[i + 1];
+      }
+    }
+  }
+  EXPECT_EQ(titles, 1);
+  EXPECT_EQ(printed, stockOf);
   EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
 
   Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");

@@ -247,6 +247,18 @@ TEST_F(StockScreensTest, LedgerFiltersFollowsReferencesExactlyAndPagesByCursor) 
   byName.branchId = kNorth;
   EXPECT_EQ(reports.ledger(byName).rows.size(), 1u);
 
+  // The text is looked for in the SKU code, the product name and the
+  // reference, ignoring case.
+  struct Case {
+    const char* text;
+    std::size_t rows;
+  };
+  for (const Case& c : {Case{"ph-1", 3}, Case{"hone", 3}, Case{"bill-9", 1}, Case{"TRF-", 3}, Case{"nowhere", 0}}) {
+    LedgerFilter text;
+    text.search = c.text;
+    EXPECT_EQ(reports.ledger(text).rows.size(), c.rows) << c.text;
+  }
+
   LedgerFilter paged;
   paged.limit = 2;
   std::set<Id> seen;

@@ -1,12 +1,15 @@
 import { escapeHtml } from '../../sales/receipt/receipt';
 import printStylesheet from './print-a4.css?url';
+import { ROWS_PER_A4 } from './stockModel';
 
 // A4 documents (the stock summary, the audit report) printed through an
 // off-screen frame as the receipt is: the frame inherits the pages'
 // Content-Security-Policy, so the document has no script and no inline style,
-// only the stylesheet of our own origin. The table's heading row is a <thead>,
-// which the print repeats at the top of every page. No paper is asked for:
-// the printer keeps its usual paper.
+// only the stylesheet of our own origin. WebKitGTK prints a long table as one
+// strip cut into pages and does not repeat its <thead>, so the rows are laid
+// out a page at a time: each page is its own table with the heading row, and
+// the next begins on a new sheet. No paper is asked for: the printer keeps
+// its usual paper.
 
 export interface A4Table {
   title: string;
@@ -19,10 +22,18 @@ export interface A4Table {
   darkHead?: boolean;
 }
 
+// The rows of each printed page (one empty page when there are none).
+function pagesOf(rows: string[][]): string[][][] {
+  const pages: string[][][] = [];
+  for (let at = 0; at < rows.length; at += ROWS_PER_A4) pages.push(rows.slice(at, at + ROWS_PER_A4));
+  return pages.length > 0 ? pages : [[]];
+}
+
 export function buildA4Html(doc: A4Table, stylesheet: string): string {
   const numeric = new Set(doc.numeric ?? []);
   const cell = (tag: 'th' | 'td', text: string, column: number) =>
     `<${tag}${numeric.has(column) ? ' class="num"' : ''}>${escapeHtml(text)}</${tag}>`;
+  const head = doc.headings.map((h, i) => cell('th', h, i)).join('');
   return (
     '<!doctype html><html><head><meta charset="utf-8">' +
     `<title>${escapeHtml(doc.title)}</title>` +
@@ -33,11 +44,16 @@ export function buildA4Html(doc: A4Table, stylesheet: string): string {
     '</div><div class="a4-aside">' +
     (doc.aside ?? []).map((line) => `<div>${escapeHtml(line)}</div>`).join('') +
     '</div></header>' +
-    `<table class="a4-table${doc.darkHead ? ' is-dark' : ''}"><thead><tr>` +
-    doc.headings.map((h, i) => cell('th', h, i)).join('') +
-    '</tr></thead><tbody>' +
-    doc.rows.map((row) => `<tr>${row.map((text, i) => cell('td', text, i)).join('')}</tr>`).join('') +
-    '</tbody></table>' +
+    pagesOf(doc.rows)
+      .map(
+        (rows, page) =>
+          `<table class="a4-table${doc.darkHead ? ' is-dark' : ''}${page > 0 ? ' a4-next-page' : ''}"><thead><tr>` +
+          head +
+          '</tr></thead><tbody>' +
+          rows.map((row) => `<tr>${row.map((text, i) => cell('td', text, i)).join('')}</tr>`).join('') +
+          '</tbody></table>',
+      )
+      .join('') +
     (doc.footerHtml ?? '') +
     '</body></html>'
   );

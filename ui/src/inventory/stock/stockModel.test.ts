@@ -46,6 +46,6 @@ describe('stock screens model', () => {
   });
 
   it('counts A4 pages, one for an empty print', () => {
-    expect([a4Pages(0), a4Pages(38), a4Pages(39)]).toEqual([1, 1, 2]);
+    expect([a4Pages(0), a4Pages(30), a4Pages(31)]).toEqual([1, 1, 2]);
   });
 });

@@ -87,8 +87,10 @@ export function isAuditReference(text: string): boolean {
   return text.startsWith('TRF-') || text.startsWith('ADJ-');
 }
 
-// Rows a printed A4 page holds, and the page count above which a print asks first.
-export const ROWS_PER_A4 = 38;
+// Rows a printed A4 page holds (the window prints an A4 page 945 CSS pixels
+// tall: the title, the heading row and 30 rows of 25 pixels leave room for a
+// few rows whose text wraps), and the page count above which a print asks first.
+export const ROWS_PER_A4 = 30;
 export const WARN_PAGES = 300;
 
 export function a4Pages(rows: number): number {

@@ -1,5 +1,6 @@
 import { escapeHtml } from '../../sales/receipt/receipt';
 import printStylesheet from './print-a4.css?url';
+import { printDocument } from '../../lib/printFrame';
 import { ROWS_PER_A4 } from './stockModel';
 
 // A4 documents (the stock summary, the audit report) printed through an
@@ -8,8 +9,7 @@ import { ROWS_PER_A4 } from './stockModel';
 // only the stylesheet of our own origin. WebKitGTK prints a long table as one
 // strip cut into pages and does not repeat its <thead>, so the rows are laid
 // out a page at a time: each page is its own table with the heading row, and
-// the next begins on a new sheet. No paper is asked for: the printer keeps
-// its usual paper.
+// the next begins on a new sheet.
 
 export interface A4Table {
   title: string;
@@ -59,41 +59,15 @@ export function buildA4Html(doc: A4Table, stylesheet: string): string {
   );
 }
 
-const PRINT_DELAY_MS = 200;
-const REMOVE_DELAY_MS = 500;
-const LOAD_LIMIT_MS = 5000;
-
-// The frame stays on the page while the system print dialog is open and is
-// removed afterwards. A failure is thrown to the screen, which shows it.
+// The shared off-screen print frame, on A4 portrait: the window lays the
+// pages out on A4 whatever the printer's usual paper is. A failure is thrown
+// to the screen, which shows it.
 export async function printA4(doc: A4Table): Promise<void> {
-  const frame = document.createElement('iframe');
-  frame.setAttribute('aria-hidden', 'true');
-  frame.setAttribute('data-print', 'a4');
-  frame.tabIndex = -1;
-  // Off-screen but laid out: a frame with no size prints blank.
-  Object.assign(frame.style, { position: 'fixed', left: '-10000px', top: '0', width: '210mm', height: '297mm', border: '0' });
-  document.body.appendChild(frame);
-  try {
-    const view = frame.contentWindow;
-    const written = frame.contentDocument;
-    if (!view || !written) throw new Error('the print frame has no document');
-    written.open();
-    written.write(buildA4Html(doc, new URL(printStylesheet, document.baseURI).href));
-    written.close();
-    if (written.readyState !== 'complete') {
-      await new Promise<void>((resolve) => {
-        const timer = setTimeout(resolve, LOAD_LIMIT_MS);
-        frame.addEventListener('load', () => {
-          clearTimeout(timer);
-          resolve();
-        }, { once: true });
-      });
-    }
-    await new Promise((resolve) => setTimeout(resolve, PRINT_DELAY_MS));
-    view.focus();
-    view.print();
-    await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
-  } finally {
-    frame.remove();
-  }
+  await printDocument({
+    html: buildA4Html(doc, new URL(printStylesheet, document.baseURI).href),
+    paper: { kind: 'a4-portrait' },
+    frameWidth: '210mm',
+    frameHeight: '297mm',
+    printDelayMs: 200,
+  });
 }

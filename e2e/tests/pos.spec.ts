@@ -105,6 +105,57 @@ test('scanning: a code goes to the cart at once unless it starts a longer code; 
   await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
 });
 
+test('a scanner\'s burst of keys and Enter adds its line once and leaves no stale rows; typing by hand still shows rows', async ({ page }) => {
+  await openPos(page);
+  // Notes any result row on screen once a line has come into the cart: a
+  // late answer for an earlier prefix would bring the list back.
+  await page.evaluate(() => {
+    const w = window as unknown as { staleRows: number };
+    w.staleRows = 0;
+    const check = () => {
+      const added = document.querySelectorAll('[data-testid="cart-line"]').length > 0;
+      if (added && document.querySelector('[role="option"]')) w.staleRows++;
+    };
+    new MutationObserver(check).observe(document.body, { childList: true, subtree: true });
+  });
+  const staleRows = () => page.evaluate(() => (window as unknown as { staleRows: number }).staleRows);
+
+  // 123 starts 12345: each burst must add its own code, whichever answer
+  // (the core's or the rows already held) comes first.
+  const bursts: [string, string, string[]][] = [
+    ['12345', 'Shirt', ['1']],
+    ['123', 'Socks', ['1', '1']],
+    ['12345', 'Shirt', ['2', '1']],
+  ];
+  for (const [code, name, quantities] of bursts) {
+    await search(page).click();
+    await page.keyboard.type(code, { delay: 0 });
+    await page.keyboard.press('Enter');
+    await expect(lines(page).filter({ hasText: name })).toHaveCount(1);
+    await expect(search(page)).toHaveValue('');
+    // Past the scanner's pause and any late answer: still one more line, no rows.
+    await page.waitForTimeout(400);
+    await expect.poll(() => lines(page).getByLabel('Qty').evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value))).toEqual(quantities);
+    await expect(page.getByRole('listbox', { name: 'Search results' })).toHaveCount(0);
+  }
+  expect(await staleRows()).toBe(0);
+
+  // By hand, a key at a time: the rows of what is typed, and nothing added.
+  await search(page).click();
+  await page.keyboard.type('sh', { delay: 120 });
+  await expect(results(page)).toHaveCount(1);
+  await expect(results(page).first()).toContainText('Shirt');
+  await page.keyboard.type('irt', { delay: 120 });
+  await expect(results(page)).toHaveCount(1);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await expect(search(page)).toHaveValue('s');
+  await expect(results(page)).toHaveCount(2);
+  await expect(lines(page)).toHaveCount(2);
+});
+
 test('cash sale with a 10 % bill discount: the panel and the stored invoice agree, a double click stores one', async ({ page }) => {
   const app = await openPos(page);
   await scan(page, '12345');

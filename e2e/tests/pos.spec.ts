@@ -41,6 +41,12 @@ async function closePopup(page: Page, text: string) {
   await popup(page).getByRole('button', { name: 'OK' }).click();
 }
 
+// The receipt's print frame holds the focus while it prints (and half a
+// second after); keys typed then go to the frame, not the counter.
+async function receiptPrinted(page: Page) {
+  await expect(page.locator('iframe')).toHaveCount(0);
+}
+
 async function walkIn(page: Page, question = 'Proceed as Walk-in sale?') {
   const dialog = page.getByRole('alertdialog', { name: 'No Customer Selected' });
   await expect(dialog).toContainText(question);
@@ -107,18 +113,34 @@ test('scanning: a code goes to the cart at once unless it starts a longer code; 
 
 test('a scanner\'s burst of keys and Enter adds its line once and leaves no stale rows; typing by hand still shows rows', async ({ page }) => {
   await openPos(page);
-  // Notes any result row on screen once a line has come into the cart: a
-  // late answer for an earlier prefix would bring the list back.
+  // Notes every list of rows on screen that no answer for the text typed (or
+  // a shorter start of it) holds: rows of an earlier scan, or of a text no
+  // longer there, would be stale.
   await page.evaluate(() => {
-    const w = window as unknown as { staleRows: number };
-    w.staleRows = 0;
-    const check = () => {
-      const added = document.querySelectorAll('[data-testid="cart-line"]').length > 0;
-      if (added && document.querySelector('[role="option"]')) w.staleRows++;
+    const w = window as unknown as { staleRows: string[]; answers: Map<string, string[]> };
+    w.staleRows = [];
+    w.answers = new Map();
+    const original = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      const response = await original(input, init);
+      const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+      if (url.includes('/ipc/pos.search')) {
+        const { text } = JSON.parse(String(init?.body ?? '{}')) as { text: string };
+        const { entries } = (await response.clone().json()) as { entries: { sku: string }[] };
+        w.answers.set(text, entries.map((e) => e.sku));
+      }
+      return response;
     };
-    new MutationObserver(check).observe(document.body, { childList: true, subtree: true });
+    const check = () => {
+      const shown = [...document.querySelectorAll('.tv-pos-result-sku')].map((e) => (e.textContent ?? '').trim());
+      if (shown.length === 0) return;
+      const typed = (document.querySelector('input[aria-label="Product search"]') as HTMLInputElement).value;
+      const answered = [...w.answers].some(([text, skus]) => typed.startsWith(text) && shown.every((sku) => skus.includes(sku)));
+      if (!answered) w.staleRows.push(`${typed}: ${shown.join(',')}`);
+    };
+    new MutationObserver(check).observe(document.body, { childList: true, subtree: true, characterData: true });
   });
-  const staleRows = () => page.evaluate(() => (window as unknown as { staleRows: number }).staleRows);
+  const staleRows = () => page.evaluate(() => (window as unknown as { staleRows: string[] }).staleRows);
 
   // 123 starts 12345: each burst must add its own code, whichever answer
   // (the core's or the rows already held) comes first.
@@ -138,7 +160,7 @@ test('a scanner\'s burst of keys and Enter adds its line once and leaves no stal
     await expect.poll(() => lines(page).getByLabel('Qty').evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value))).toEqual(quantities);
     await expect(page.getByRole('listbox', { name: 'Search results' })).toHaveCount(0);
   }
-  expect(await staleRows()).toBe(0);
+  expect(await staleRows()).toEqual([]);
 
   // By hand, a key at a time: the rows of what is typed, and nothing added.
   await search(page).click();
@@ -230,6 +252,7 @@ test('a customer added at the counter, then a partial and a credit sale', async 
   await expect(page.getByTestId('pos-balance')).toHaveText('Rs 300.00');
   await page.getByRole('button', { name: 'Partial' }).click();
   await expect(page.getByText('Partial Payment Saved')).toBeVisible();
+  await receiptPrinted(page);
   expect(await lastInvoice(app)).toMatchObject({ status: 'partial', total_amount: 500, paid_amount: 200, balance_amount: 300 });
 
   // Credit: nothing paid; the customer was reset to walk-in, so it asks.
@@ -276,6 +299,7 @@ test('return and replacement on a paid invoice', async ({ page }) => {
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await receiptPrinted(page);
   const sold = await lastInvoice(app);
 
   const open = page.getByLabel('Open invoice');
@@ -374,6 +398,7 @@ test('a deal keeps its bill discount and tax, and the next sale starts with none
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await receiptPrinted(page);
   expect(await lastInvoice(app)).toMatchObject({ status: 'paid', total_amount: 40, paid_amount: 40, balance_amount: 0 });
 
   // Put back from the Packages tab, the deal comes to the figure it was saved at.

@@ -7,7 +7,7 @@ import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSea
 import { formatMoney } from '../../lib/money';
 import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, serviceOnProductTab, TABS } from './panel';
 import { answerFromHeld, holdable, searchNeedle, type HeldAnswer } from './heldRows';
-import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
+import { enterChoice, holdAsk, KeyPace, moveHighlight, SCAN_PAUSE_MS, SCANNER_GAP_MS, scanDecision } from './scanner';
 import { SearchPump } from './searchPump';
 import './ProductsServices.css';
 
@@ -55,6 +55,9 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   // Complete answers of this search (newest first): a longer text typed after
   // them is answered from their rows when they hold its exact code.
   const held = useRef<HeldAnswer[]>([]);
+  // A short text typed at scanner pace, not asked yet (see holdAsk).
+  const heldAsk = useRef<number | undefined>(undefined);
+  const [pace] = useState(() => new KeyPace());
   const listRef = useRef<HTMLDivElement>(null);
   // At most two searches at a time; a scanner's characters coalesce into one ask.
   const [pump] = useState(
@@ -71,13 +74,16 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     window.clearTimeout(pause.current);
     enterPending.current = null;
     held.current = [];
+    window.clearTimeout(heldAsk.current);
+    heldAsk.current = undefined;
+    pace.reset();
     pump.cancel(); // an answer still on its way is for a text no longer there
     setText('');
     textRef.current = '';
     setAnswer(null);
     setHighlight(0);
     setHighlightMoved(false);
-  }, [pump]);
+  }, [pump, pace]);
 
   const addEntry = useCallback(
     async (entry: PosEntry) => {
@@ -236,7 +242,10 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   useEffect(() => {
     searchRef.current?.focus();
-    return () => window.clearTimeout(pause.current);
+    return () => {
+      window.clearTimeout(pause.current);
+      window.clearTimeout(heldAsk.current);
+    };
   }, [searchRef]);
 
   useEffect(() => {
@@ -260,6 +269,18 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setHighlight(0);
     setHighlightMoved(false);
     enterPending.current = null;
+    window.clearTimeout(heldAsk.current);
+    heldAsk.current = undefined;
+    const fast = pace.atScannerPace(performance.now());
+    if (branchId !== null && holdAsk(searchNeedle(value), fast) && !answerFromHeld(held.current, tab, branchId, value)) {
+      window.clearTimeout(pause.current);
+      pump.cancel(); // the rows of the text before are not wanted either
+      heldAsk.current = window.setTimeout(() => {
+        heldAsk.current = undefined;
+        runSearch(tabRef.current, textRef.current);
+      }, SCANNER_GAP_MS);
+      return;
+    }
     runSearch(tab, value);
   };
 
@@ -277,8 +298,14 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
       event.preventDefault();
       if (text.trim() === '') return;
       if (!current) {
-        // The scanner's Enter came before the answer to its code.
+        // The scanner's Enter came before the answer to its code: asked
+        // now if it was still held back.
         enterPending.current = text;
+        if (heldAsk.current !== undefined) {
+          window.clearTimeout(heldAsk.current);
+          heldAsk.current = undefined;
+          runSearch(tab, text);
+        }
         return;
       }
       window.clearTimeout(pause.current);

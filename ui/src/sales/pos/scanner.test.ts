@@ -62,12 +62,15 @@ describe('KeyPace', () => {
 
 describe('holdAsk', () => {
   it.each<[string, boolean, boolean]>([
-    ['2', false, true], // a first character waits: its pace is not known yet
+    ['2', false, true], // a first digit waits: its pace is not known yet
     ['24', true, true],
     ['249', true, true],
     ['24', false, false], // a person's second key: asked at once
     ['2499', true, false], // long enough to be answered in full: asked at once
     ['24999-xl', true, false],
+    ['s', false, false], // a search by name is asked at once, whatever its pace
+    ['sh', true, false],
+    ['2a', true, false],
     ['', true, false],
   ])('%j at scanner pace %s: held %s', (needle, fast, held) => {
     expect(holdAsk(needle, fast)).toBe(held);

@@ -30,19 +30,20 @@ export function moveHighlight(current: number, key: 'ArrowDown' | 'ArrowUp', cou
 }
 
 // A scanner types its keys a few milliseconds apart, a person tens to
-// hundreds. The rows of a text of a few characters (most of the catalogue
-// holds it) are of no use while keys come at scanner pace, and asking for
-// them keeps the core and the page busy while the code's own answer, or a
-// longer text's rows that answer it at once (see heldRows), is what counts.
-// Such a short text is asked only once the keys pause for SCANNER_GAP_MS (or
-// on Enter); a first character waits the same, as its pace is not known yet.
-// Longer texts are asked at once whatever their pace, as today.
+// hundreds. The rows of the first few digits of a barcode (most of the
+// catalogue holds them) are of no use while keys come at scanner pace, and
+// asking for them keeps the core and the page busy while the code's own
+// answer, or a longer text's rows that answer it at once (see heldRows), is
+// what counts. Such a short run of digits is asked only once the keys pause
+// for SCANNER_GAP_MS (or on Enter); a first digit waits the same, as its pace
+// is not known yet. Letters (a person's search by name) and longer texts are
+// asked at once whatever their pace, as before.
 export const SCANNER_GAP_MS = 25;
 export const SHORTEST_TEXT_ASKED_AT_PACE = 4;
 
 // Whether a text typed at this pace waits before it is asked.
 export function holdAsk(needle: string, atScannerPace: boolean): boolean {
-  if (needle.length === 0 || needle.length >= SHORTEST_TEXT_ASKED_AT_PACE) return false;
+  if (needle.length >= SHORTEST_TEXT_ASKED_AT_PACE || !/^[0-9]+$/.test(needle)) return false;
   return atScannerPace || needle.length === 1;
 }
 

@@ -334,6 +334,44 @@ test('return and replacement on a paid invoice', async ({ page }) => {
   expect(after.lines.map((l) => l.qty).sort()).toEqual([-1, 1, 2]);
 });
 
+test('an invoice opened while a sale is still being stored stays on screen when the save answers', async ({ page }) => {
+  const app = await openPos(page);
+  await scan(page, '12345');
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await walkIn(page);
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await receiptPrinted(page);
+  const first = await lastInvoice(app);
+
+  // The next sale's save is held back by the network while the cashier opens
+  // the first invoice.
+  let release = () => {};
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await page.route('**/ipc/invoice.save', async (route) => {
+    await released;
+    await route.continue();
+  });
+  await scan(page, '123', true);
+  await expect(lines(page)).toHaveCount(1);
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await walkIn(page);
+  const open = page.getByLabel('Open invoice');
+  await open.fill(String(first.invoice_no));
+  await open.press('Enter');
+  await expect(page.getByTestId('pos-status')).toHaveText('paid');
+  await expect(lines(page).first()).toContainText('Shirt');
+
+  release();
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await expect.poll(() => invoiceCount(app)).toBe(2);
+  // The stored sale's answer leaves the opened invoice as it was.
+  await page.waitForTimeout(300);
+  await expect(page.getByTestId('pos-status')).toHaveText('paid');
+  await expect(page.getByTestId('pos-invoice-number')).toHaveText(String(first.invoice_no));
+  await expect(lines(page)).toHaveCount(1);
+  await expect(lines(page).first()).toContainText('Shirt');
+});
+
 test('a deal saved from the cart and put back from the Packages tab', async ({ page }) => {
   await openPos(page);
   await page.getByRole('button', { name: 'Deal' }).click();

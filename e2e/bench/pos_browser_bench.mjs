@@ -98,6 +98,9 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
+// Nearest rank: the value at or below which 90 % of the runs fall.
+const percentile90 = (values) => [...values].sort((a, b) => a - b)[Math.ceil(values.length * 0.9) - 1];
+
 function format(ms) {
   if (ms >= 1000) return `${(ms / 1000).toFixed(2)} s`;
   return ms >= 10 ? `${Math.round(ms)} ms` : `${ms.toFixed(1)} ms`;
@@ -302,11 +305,13 @@ async function main() {
   ];
   const [{ n: skuCount }] = await select('SELECT COUNT(*) AS n FROM product_skus');
   const database = `${Math.round(Number(skuCount) / 1000)}k SKUs, Chromium`;
-  const lines = ['| Point of sale in the browser | Database | Median of ' + runs + ' (min–max) | Goal |', '|---|---|---|---|'];
+  const lines = ['| Point of sale in the browser | Database | Median of ' + runs + ' (90th percentile; min–max) | Goal |', '|---|---|---|---|'];
   rows.forEach(([what, values, goal], i) => {
     const m = median(values);
     const range = `${format(Math.min(...values))}–${format(Math.max(...values))}`;
-    lines.push(`| ${what} | ${i === 0 ? database : 'same'} | ${format(m)} (${range}) | ≤ ${format(goal)}${m <= goal ? '' : ' (missed)'} |`);
+    lines.push(
+      `| ${what} | ${i === 0 ? database : 'same'} | ${format(m)} (${format(percentile90(values))}; ${range}) | ≤ ${format(goal)}${m <= goal ? '' : ' (missed)'} |`,
+    );
   });
   console.log(lines.join('\n'));
 }

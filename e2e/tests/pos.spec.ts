@@ -41,6 +41,12 @@ async function closePopup(page: Page, text: string) {
   await popup(page).getByRole('button', { name: 'OK' }).click();
 }
 
+// The receipt's print frame holds the focus while it prints (and half a
+// second after); keys typed then go to the frame, not the counter.
+async function receiptPrinted(page: Page) {
+  await expect(page.locator('iframe')).toHaveCount(0);
+}
+
 async function walkIn(page: Page, question = 'Proceed as Walk-in sale?') {
   const dialog = page.getByRole('alertdialog', { name: 'No Customer Selected' });
   await expect(dialog).toContainText(question);
@@ -103,6 +109,73 @@ test('scanning: a code goes to the cart at once unless it starts a longer code; 
   await closePopup(page, 'No stock!');
   await lines(page).first().getByLabel('Qty').blur();
   await expect(lines(page).first().getByLabel('Qty')).toHaveValue('2');
+});
+
+test('a scanner\'s burst of keys and Enter adds its line once and leaves no stale rows; typing by hand still shows rows', async ({ page }) => {
+  await openPos(page);
+  // Notes every list of rows on screen that no answer for the text typed (or
+  // a shorter start of it) holds: rows of an earlier scan, or of a text no
+  // longer there, would be stale.
+  await page.evaluate(() => {
+    const w = window as unknown as { staleRows: string[]; answers: Map<string, string[]> };
+    w.staleRows = [];
+    w.answers = new Map();
+    const original = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      const response = await original(input, init);
+      const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+      if (url.includes('/ipc/pos.search')) {
+        const { text } = JSON.parse(String(init?.body ?? '{}')) as { text: string };
+        const { entries } = (await response.clone().json()) as { entries: { sku: string }[] };
+        w.answers.set(text, entries.map((e) => e.sku));
+      }
+      return response;
+    };
+    const check = () => {
+      const shown = [...document.querySelectorAll('.tv-pos-result-sku')].map((e) => (e.textContent ?? '').trim());
+      if (shown.length === 0) return;
+      const typed = (document.querySelector('input[aria-label="Product search"]') as HTMLInputElement).value;
+      const answered = [...w.answers].some(([text, skus]) => typed.startsWith(text) && shown.every((sku) => skus.includes(sku)));
+      if (!answered) w.staleRows.push(`${typed}: ${shown.join(',')}`);
+    };
+    new MutationObserver(check).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  const staleRows = () => page.evaluate(() => (window as unknown as { staleRows: string[] }).staleRows);
+
+  // 123 starts 12345: each burst must add its own code, whichever answer
+  // (the core's or the rows already held) comes first.
+  const bursts: [string, string, string[]][] = [
+    ['12345', 'Shirt', ['1']],
+    ['123', 'Socks', ['1', '1']],
+    ['12345', 'Shirt', ['2', '1']],
+  ];
+  for (const [code, name, quantities] of bursts) {
+    await search(page).click();
+    await page.keyboard.type(code, { delay: 0 });
+    await page.keyboard.press('Enter');
+    await expect(lines(page).filter({ hasText: name })).toHaveCount(1);
+    await expect(search(page)).toHaveValue('');
+    // Past the scanner's pause and any late answer: still one more line, no rows.
+    await page.waitForTimeout(400);
+    await expect.poll(() => lines(page).getByLabel('Qty').evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value))).toEqual(quantities);
+    await expect(page.getByRole('listbox', { name: 'Search results' })).toHaveCount(0);
+  }
+  expect(await staleRows()).toEqual([]);
+
+  // By hand, a key at a time: the rows of what is typed, and nothing added.
+  await search(page).click();
+  await page.keyboard.type('sh', { delay: 120 });
+  await expect(results(page)).toHaveCount(1);
+  await expect(results(page).first()).toContainText('Shirt');
+  await page.keyboard.type('irt', { delay: 120 });
+  await expect(results(page)).toHaveCount(1);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await expect(search(page)).toHaveValue('s');
+  await expect(results(page)).toHaveCount(2);
+  await expect(lines(page)).toHaveCount(2);
 });
 
 test('cash sale with a 10 % bill discount: the panel and the stored invoice agree, a double click stores one', async ({ page }) => {
@@ -179,6 +252,7 @@ test('a customer added at the counter, then a partial and a credit sale', async 
   await expect(page.getByTestId('pos-balance')).toHaveText('Rs 300.00');
   await page.getByRole('button', { name: 'Partial' }).click();
   await expect(page.getByText('Partial Payment Saved')).toBeVisible();
+  await receiptPrinted(page);
   expect(await lastInvoice(app)).toMatchObject({ status: 'partial', total_amount: 500, paid_amount: 200, balance_amount: 300 });
 
   // Credit: nothing paid; the customer was reset to walk-in, so it asks.
@@ -225,6 +299,7 @@ test('return and replacement on a paid invoice', async ({ page }) => {
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await receiptPrinted(page);
   const sold = await lastInvoice(app);
 
   const open = page.getByLabel('Open invoice');
@@ -257,6 +332,44 @@ test('return and replacement on a paid invoice', async ({ page }) => {
   expect(after.status).toBe('paid');
   expect(after.totalAmount).toBe(300 - 150 + 40);
   expect(after.lines.map((l) => l.qty).sort()).toEqual([-1, 1, 2]);
+});
+
+test('an invoice opened while a sale is still being stored stays on screen when the save answers', async ({ page }) => {
+  const app = await openPos(page);
+  await scan(page, '12345');
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await walkIn(page);
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await receiptPrinted(page);
+  const first = await lastInvoice(app);
+
+  // The next sale's save is held back by the network while the cashier opens
+  // the first invoice.
+  let release = () => {};
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await page.route('**/ipc/invoice.save', async (route) => {
+    await released;
+    await route.continue();
+  });
+  await scan(page, '123', true);
+  await expect(lines(page)).toHaveCount(1);
+  await page.getByRole('button', { name: 'Cash' }).click();
+  await walkIn(page);
+  const open = page.getByLabel('Open invoice');
+  await open.fill(String(first.invoice_no));
+  await open.press('Enter');
+  await expect(page.getByTestId('pos-status')).toHaveText('paid');
+  await expect(lines(page).first()).toContainText('Shirt');
+
+  release();
+  await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await expect.poll(() => invoiceCount(app)).toBe(2);
+  // The stored sale's answer leaves the opened invoice as it was.
+  await page.waitForTimeout(300);
+  await expect(page.getByTestId('pos-status')).toHaveText('paid');
+  await expect(page.getByTestId('pos-invoice-number')).toHaveText(String(first.invoice_no));
+  await expect(lines(page)).toHaveCount(1);
+  await expect(lines(page).first()).toContainText('Shirt');
 });
 
 test('a deal saved from the cart and put back from the Packages tab', async ({ page }) => {
@@ -323,6 +436,7 @@ test('a deal keeps its bill discount and tax, and the next sale starts with none
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
+  await receiptPrinted(page);
   expect(await lastInvoice(app)).toMatchObject({ status: 'paid', total_amount: 40, paid_amount: 40, balance_amount: 0 });
 
   // Put back from the Packages tab, the deal comes to the figure it was saved at.

@@ -430,6 +430,10 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
         const branch = branchRef.current;
         if (cartRef.current.length === 0 || !branch) return false;
         setSaving(true);
+        // An invoice opened (or a new one started) while this sale is being
+        // stored is what the cashier works on now: the save's answer must not
+        // clear it.
+        const stillOpen = opens.next();
         try {
           const args = buildSaveArgs(
             {
@@ -458,6 +462,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
           }
           setSaveError(null);
           setLastSave(saved);
+          if (!stillOpen()) return true;
           dropOpenSale();
           resetInvoice();
           setStatus('hold');
@@ -470,6 +475,7 @@ export function InvoiceProvider({ children }: { children: ReactNode }) {
       }),
     [
       saveFlight,
+      opens,
       cartRef,
       editingRef,
       returnStageRef,

@@ -90,11 +90,8 @@ export default function CartSummary({ onDone }: { onDone: () => void }) {
           if (failed) say(failed, 'error');
         });
       }
-      inv.setCart([]);
-      inv.setPayment(0);
-      inv.setDiscount(0);
-      inv.setFinalTax(0);
-      inv.setReturnStage('normal');
+      // The provider's save has started the next sale (or kept an invoice
+      // opened meanwhile): nothing to clear here.
       return true;
     } catch (error) {
       console.error('❌ Save failed:', error);

@@ -31,11 +31,14 @@ export default function InvoiceNavigator() {
             onFocus={() => {
               typing.current = true;
             }}
-            onBlur={() => {
-              // What was typed stays (the receipt's print frame takes the
-              // focus for a moment after a sale); the next invoice shown
-              // replaces it.
-              typing.current = false;
+            onBlur={(e) => {
+              // What was typed stays while the focus is only borrowed (the
+              // receipt's print frame takes it for a moment after a sale, and
+              // a next number arriving then must not replace the typed one);
+              // once the cashier moves to another control, the next invoice
+              // shown replaces it.
+              const next = e.relatedTarget;
+              if (next !== null && !(next instanceof HTMLIFrameElement)) typing.current = false;
             }}
             onChange={(e) => setKey(e.target.value)}
             onKeyDown={(e) => {

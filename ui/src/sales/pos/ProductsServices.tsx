@@ -6,7 +6,8 @@ import { LatestOnly } from '../invoiceState';
 import { countEntries, searchEntries, type PosCounts, type PosEntry, type PosSearchResult, type PosTab } from '../posApi';
 import { formatMoney } from '../../lib/money';
 import { entryRefusal, NO_ITEMS_IN_PACKAGE, packageLineRecords, patchStock, serviceOnProductTab, TABS } from './panel';
-import { enterChoice, moveHighlight, SCAN_PAUSE_MS, scanDecision } from './scanner';
+import { answerFromHeld, holdable, searchNeedle, type HeldAnswer } from './heldRows';
+import { enterChoice, holdAsk, KeyPace, moveHighlight, SCAN_PAUSE_MS, SCANNER_GAP_MS, scanDecision } from './scanner';
 import { SearchPump } from './searchPump';
 import './ProductsServices.css';
 
@@ -51,6 +52,12 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   const enterPending = useRef<string | null>(null);
   const pause = useRef<number | undefined>(undefined);
   const adding = useRef(false);
+  // Complete answers of this search (newest first): a longer text typed after
+  // them is answered from their rows when they hold its exact code.
+  const held = useRef<HeldAnswer[]>([]);
+  // A short text typed at scanner pace, not asked yet (see holdAsk).
+  const heldAsk = useRef<number | undefined>(undefined);
+  const [pace] = useState(() => new KeyPace());
   const listRef = useRef<HTMLDivElement>(null);
   // At most two searches at a time; a scanner's characters coalesce into one ask.
   const [pump] = useState(
@@ -66,13 +73,17 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   const clearSearch = useCallback(() => {
     window.clearTimeout(pause.current);
     enterPending.current = null;
+    held.current = [];
+    window.clearTimeout(heldAsk.current);
+    heldAsk.current = undefined;
+    pace.reset();
     pump.cancel(); // an answer still on its way is for a text no longer there
     setText('');
     textRef.current = '';
     setAnswer(null);
     setHighlight(0);
     setHighlightMoved(false);
-  }, [pump]);
+  }, [pump, pace]);
 
   const addEntry = useCallback(
     async (entry: PosEntry) => {
@@ -122,7 +133,10 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   // exact code.
   const onAnswer = (key: SearchKey, result: PosSearchResult) => {
     if (key.text !== textRef.current || key.tab !== tabRef.current) return;
-    setAnswer({ tab: key.tab, text: key.text, result });
+    window.clearTimeout(pause.current); // one pending decision per text
+    const answered = { tab: key.tab, text: key.text, result };
+    answerRef.current = answered; // answered now, before the next render
+    setAnswer(answered);
     setHighlight(0);
     setHighlightMoved(false);
     const entered = enterPending.current === key.text;
@@ -151,12 +165,33 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   };
   pump.deliver = onAnswer;
 
+  // An answer for an older text may hold the newest text's row (a scanner
+  // is already further on): it answers the newest text at once instead of
+  // waiting for that text's own answer.
+  pump.heard = (key, result) => {
+    if (!holdable(key.tab, result)) return;
+    held.current = [{ tab: key.tab, branchId: key.branchId, needle: searchNeedle(key.text), result }, ...held.current].slice(0, 4);
+    const now = textRef.current;
+    const shown = answerRef.current;
+    if (key.text === now || key.tab !== tabRef.current || (shown?.text === now && shown.tab === key.tab)) return;
+    const local = answerFromHeld(held.current, key.tab, key.branchId, now);
+    if (!local) return;
+    pump.cancel();
+    onAnswer({ ...key, text: now }, local);
+  };
+
   const runSearch = useCallback(
     (forTab: PosTab, forText: string) => {
       window.clearTimeout(pause.current);
       if (forText.trim() === '' || branchId === null) {
         pump.cancel();
         setAnswer(null);
+        return;
+      }
+      const local = answerFromHeld(held.current, forTab, branchId, forText);
+      if (local) {
+        pump.cancel(); // nothing on its way is wanted any more
+        pump.deliver({ tab: forTab, text: forText, branchId }, local);
         return;
       }
       pump.ask({ tab: forTab, text: forText, branchId });
@@ -192,6 +227,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
   // After a sale the rows on screen take the on-hand the save answered.
   useEffect(() => {
     if (!lastSave || branchId === null) return;
+    held.current = []; // their stock figures are from before the sale
     setAnswer((a) =>
       a && {
         ...a,
@@ -206,7 +242,10 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   useEffect(() => {
     searchRef.current?.focus();
-    return () => window.clearTimeout(pause.current);
+    return () => {
+      window.clearTimeout(pause.current);
+      window.clearTimeout(heldAsk.current);
+    };
   }, [searchRef]);
 
   useEffect(() => {
@@ -215,6 +254,7 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
 
   const refresh = async () => {
     setLoading(true);
+    held.current = [];
     try {
       runSearch(tab, text);
       await Promise.all([loadCounts(), fetchPackages()]);
@@ -229,6 +269,18 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
     setHighlight(0);
     setHighlightMoved(false);
     enterPending.current = null;
+    window.clearTimeout(heldAsk.current);
+    heldAsk.current = undefined;
+    const fast = pace.atScannerPace(performance.now());
+    if (branchId !== null && holdAsk(searchNeedle(value), fast) && !answerFromHeld(held.current, tab, branchId, value)) {
+      window.clearTimeout(pause.current);
+      pump.cancel(); // the rows of the text before are not wanted either
+      heldAsk.current = window.setTimeout(() => {
+        heldAsk.current = undefined;
+        runSearch(tabRef.current, textRef.current);
+      }, SCANNER_GAP_MS);
+      return;
+    }
     runSearch(tab, value);
   };
 
@@ -246,8 +298,14 @@ export default function ProductsServices({ searchRef }: { searchRef: RefObject<H
       event.preventDefault();
       if (text.trim() === '') return;
       if (!current) {
-        // The scanner's Enter came before the answer to its code.
+        // The scanner's Enter came before the answer to its code: asked
+        // now if it was still held back.
         enterPending.current = text;
+        if (heldAsk.current !== undefined) {
+          window.clearTimeout(heldAsk.current);
+          heldAsk.current = undefined;
+          runSearch(tab, text);
+        }
         return;
       }
       window.clearTimeout(pause.current);

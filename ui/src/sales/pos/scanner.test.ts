@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { enterChoice, moveHighlight, scanDecision } from './scanner';
+import { enterChoice, holdAsk, KeyPace, moveHighlight, scanDecision, SCANNER_GAP_MS } from './scanner';
 
 const a = { id: 1 };
 const b = { id: 2 };
@@ -38,5 +38,41 @@ describe('moveHighlight', () => {
     [0, 'ArrowDown', 0, 0],
   ] as const)('%i %s of %i rows -> %i', (from, key, count, to) => {
     expect(moveHighlight(from, key, count)).toBe(to);
+  });
+});
+
+describe('KeyPace', () => {
+  it.each<[string, number[], boolean[]]>([
+    ['a scanner: the first key cannot tell, the rest come at pace', [0, 3, 6, 9], [false, true, true, true]],
+    ['a person: no key at pace', [0, 120, 260, 400], [false, false, false, false]],
+    ['the gap itself is a person', [0, SCANNER_GAP_MS, SCANNER_GAP_MS * 2], [false, false, false]],
+    ['a pause, then a second scan', [0, 4, 500, 504], [false, true, false, true]],
+  ])('%s', (_what, times, fast) => {
+    const pace = new KeyPace();
+    expect(times.map((t) => pace.atScannerPace(t))).toEqual(fast);
+  });
+
+  it('forgets the last key on reset', () => {
+    const pace = new KeyPace();
+    pace.atScannerPace(100);
+    pace.reset();
+    expect(pace.atScannerPace(101)).toBe(false);
+  });
+});
+
+describe('holdAsk', () => {
+  it.each<[string, boolean, boolean]>([
+    ['2', false, true], // a first digit waits: its pace is not known yet
+    ['24', true, true],
+    ['249', true, true],
+    ['24', false, false], // a person's second key: asked at once
+    ['2499', true, false], // long enough to be answered in full: asked at once
+    ['24999-xl', true, false],
+    ['s', false, false], // a search by name is asked at once, whatever its pace
+    ['sh', true, false],
+    ['2a', true, false],
+    ['', true, false],
+  ])('%j at scanner pace %s: held %s', (needle, fast, held) => {
+    expect(holdAsk(needle, fast)).toBe(held);
   });
 });

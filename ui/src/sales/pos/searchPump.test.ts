@@ -55,6 +55,24 @@ describe('SearchPump', () => {
     expect(delivered).toHaveLength(1);
   });
 
+  it('hears every answer, the unwanted and the cancelled too, but delivers only the newest', async () => {
+    const c = controlled();
+    const { pump, delivered } = pumpWith(c);
+    const heard: string[] = [];
+    pump.heard = (key) => heard.push(key);
+    pump.ask('24');
+    pump.ask('2499');
+    await c.settle(); // '24' is no longer wanted
+    pump.cancel();
+    await c.settle('fail'); // a failure is not an answer
+    expect(heard).toEqual(['24']);
+    expect(delivered).toEqual([]);
+    pump.ask('24999');
+    await c.settle();
+    expect(heard).toEqual(['24', '24999']);
+    expect(delivered.map(([k]) => k)).toEqual(['24999']);
+  });
+
   it('asks again when typing goes on after the answer', async () => {
     const c = controlled();
     const { pump, delivered } = pumpWith(c);

@@ -14,6 +14,9 @@ export class SearchPump<K, R> {
 
   // Set by the owner on each render, so they see its current state.
   deliver: (key: K, result: R) => void = () => {};
+  // Every answer that arrives, wanted or not (an older text's rows may still
+  // answer the newest text; see heldRows).
+  heard: (key: K, result: R) => void = () => {};
   fail: (error: unknown) => void = () => {};
 
   constructor(
@@ -49,6 +52,7 @@ export class SearchPump<K, R> {
     this.running++;
     try {
       const result = await this.fetch(key);
+      this.heard(key, result);
       if (this.isLatest(key)) {
         this.latest = null;
         this.deliver(key, result);

@@ -41,12 +41,6 @@ async function closePopup(page: Page, text: string) {
   await popup(page).getByRole('button', { name: 'OK' }).click();
 }
 
-// The receipt's print frame holds the focus while it prints (and half a
-// second after); keys typed then go to the frame, not the counter.
-async function receiptPrinted(page: Page) {
-  await expect(page.locator('iframe')).toHaveCount(0);
-}
-
 async function walkIn(page: Page, question = 'Proceed as Walk-in sale?') {
   const dialog = page.getByRole('alertdialog', { name: 'No Customer Selected' });
   await expect(dialog).toContainText(question);
@@ -252,7 +246,6 @@ test('a customer added at the counter, then a partial and a credit sale', async 
   await expect(page.getByTestId('pos-balance')).toHaveText('Rs 300.00');
   await page.getByRole('button', { name: 'Partial' }).click();
   await expect(page.getByText('Partial Payment Saved')).toBeVisible();
-  await receiptPrinted(page);
   expect(await lastInvoice(app)).toMatchObject({ status: 'partial', total_amount: 500, paid_amount: 200, balance_amount: 300 });
 
   // Credit: nothing paid; the customer was reset to walk-in, so it asks.
@@ -299,7 +292,6 @@ test('return and replacement on a paid invoice', async ({ page }) => {
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
-  await receiptPrinted(page);
   const sold = await lastInvoice(app);
 
   const open = page.getByLabel('Open invoice');
@@ -340,7 +332,6 @@ test('an invoice opened while a sale is still being stored stays on screen when 
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
-  await receiptPrinted(page);
   const first = await lastInvoice(app);
 
   // The next sale's save is held back by the network while the cashier opens
@@ -436,7 +427,6 @@ test('a deal keeps its bill discount and tax, and the next sale starts with none
   await page.getByRole('button', { name: 'Cash' }).click();
   await walkIn(page);
   await expect(page.getByText('Invoice saved successfully!')).toBeVisible();
-  await receiptPrinted(page);
   expect(await lastInvoice(app)).toMatchObject({ status: 'paid', total_amount: 40, paid_amount: 40, balance_amount: 0 });
 
   // Put back from the Packages tab, the deal comes to the figure it was saved at.

@@ -103,6 +103,13 @@ export function pageRule(widthMm: number, heightMm: number): string {
 
 const nextFrame = (view: Window) => new Promise<void>((resolve) => view.requestAnimationFrame(() => resolve()));
 
+// Whatever had the focus before a print gets it back, unless the user has
+// moved it elsewhere meanwhile.
+function giveFocusBack(frame: HTMLIFrameElement | null, before: HTMLElement | null): void {
+  const frameHasIt = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
+  if (frameHasIt && before?.isConnected) before.focus();
+}
+
 // Writes the document into an off-screen frame, prints it once it has loaded
 // and drawn (its stylesheet and fonts in) and the delay has passed, and
 // removes the frame 500 ms after the print call returns. Throws what went
@@ -174,11 +181,15 @@ export async function printDocument(job: FramePrint): Promise<void> {
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     view.focus();
     view.print();
+    // The focus goes back as soon as print() returns, not when the frame goes:
+    // keys typed meanwhile (the next scan after a sale) would land in the
+    // frame and be lost.
+    giveFocusBack(frame, before);
+    before = null;
     await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));
   } finally {
-    const hadFocus = frame !== null && (document.activeElement === frame || document.activeElement === document.body);
+    giveFocusBack(frame, before);
     frame?.remove();
-    if (hadFocus && before?.isConnected) before.focus();
   }
 }
 

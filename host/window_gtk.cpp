@@ -97,8 +97,8 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 
 // The page names the paper of its next print just before calling
 // window.print(): a receipt goes to a receipt roll, the rental agreement to A4
-// portrait, a label to a page of its sticker's size; reports send nothing and
-// keep the printer's own paper. A receipt for a desktop printer chosen in the
+// portrait, the book's reports to A4 landscape, a label to a page of its
+// sticker's size; nothing keeps the printer's own paper. A receipt for a desktop printer chosen in the
 // settings comes as {paper, printer}: the dialog opens on that printer.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
@@ -142,17 +142,20 @@ GtkPageSetup* pageSetupFor(const PrintPaper& paper) {
   return setup;
 }
 
-// A4 portrait with the agreement's 12 mm margins: the window's print path
-// lays the page out on this setup, whatever the printer's usual paper is.
-GtkPageSetup* a4PageSetup() {
+// A4 portrait with the agreement's 12 mm margins, or A4 landscape with the
+// book's reports' 6 mm: the window's print path lays the page out on this
+// setup, whatever the printer's usual paper is (WebKitGTK does not follow a
+// document's @page size).
+GtkPageSetup* a4PageSetup(bool landscape) {
+  const double margin = landscape ? 6 : 12;
   GtkPaperSize* paper = gtk_paper_size_new(GTK_PAPER_NAME_A4);
   GtkPageSetup* setup = gtk_page_setup_new();
-  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_paper_size(setup, paper);
-  gtk_page_setup_set_top_margin(setup, 12, GTK_UNIT_MM);
-  gtk_page_setup_set_bottom_margin(setup, 12, GTK_UNIT_MM);
-  gtk_page_setup_set_left_margin(setup, 12, GTK_UNIT_MM);
-  gtk_page_setup_set_right_margin(setup, 12, GTK_UNIT_MM);
+  gtk_page_setup_set_top_margin(setup, margin, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, margin, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, margin, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, margin, GTK_UNIT_MM);
   gtk_paper_size_free(paper);
   return setup;
 }
@@ -167,15 +170,16 @@ gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
   auto* state = static_cast<WindowState*>(data);
   const std::string request = std::exchange(state->printPaper, std::string());
   const std::string printer = std::exchange(state->printTo, std::string());
+  const bool a4 = request == "a4-portrait" || request == "a4-landscape";
   std::optional<PrintPaper> paper;
-  if (request != "a4-portrait") paper = paperFromRequest(request);
+  if (!a4) paper = paperFromRequest(request);
   GtkPrintSettings* settings = gtk_print_settings_new();
-  const bool sized = request == "a4-portrait" || paper.has_value();
+  const bool sized = a4 || paper.has_value();
   if (sized) {
-    GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup();
+    GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup(request == "a4-landscape");
     webkit_print_operation_set_page_setup(operation, setup);
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
-    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
     g_object_unref(setup);
   } else if (!request.empty()) {
     std::cerr << "print: the page asked for a paper the window does not know; the printer's own paper is used\n";

@@ -148,9 +148,12 @@ GtkPageSetup* pageSetupFor(const PrintPaper& paper) {
 // document's @page size).
 GtkPageSetup* a4PageSetup(bool landscape) {
   const double margin = landscape ? 6 : 12;
-  GtkPaperSize* paper = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  // Landscape as a paper 297 mm wide in portrait: WebKitGTK prints blank
+  // pages on a setup turned to landscape.
+  GtkPaperSize* paper = landscape ? gtk_paper_size_new_custom("iso_a4_landscape", "A4 landscape", 297, 210, GTK_UNIT_MM)
+                                  : gtk_paper_size_new(GTK_PAPER_NAME_A4);
   GtkPageSetup* setup = gtk_page_setup_new();
-  gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_paper_size(setup, paper);
   gtk_page_setup_set_top_margin(setup, margin, GTK_UNIT_MM);
   gtk_page_setup_set_bottom_margin(setup, margin, GTK_UNIT_MM);

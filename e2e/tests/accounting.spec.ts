@@ -89,7 +89,11 @@ test('a small book: chart, journal voucher, desk receipt, then the ledger and th
   await saveAccount(page, { code: '999', name: 'CASH' });
   await dismiss(page, 'Error: An account with the name "CASH" or code "999" already exists in this category!');
   await expect(accountDialog(page).getByLabel('Code')).toHaveValue('999');
+  // Only its close button closes it: Escape keeps a half-typed account.
+  await page.keyboard.press('Escape');
+  await expect(accountDialog(page).getByLabel('Code')).toHaveValue('999');
   await accountDialog(page).getByRole('button', { name: 'Close' }).click();
+  await expect(accountDialog(page)).toHaveCount(0);
 
   await expect(treeRow(page, '1').getByTestId('balance')).toHaveText('1,000.00');
   await treeRow(page, '1').click();

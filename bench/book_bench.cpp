@@ -116,17 +116,21 @@ BENCHMARK(BM_LedgerPage)->Unit(benchmark::kMillisecond);
 void BM_LedgerFirstRead(benchmark::State& state) {
   Book& b = book();
   const auto db = b.demo.databases().get();
+  // The whole book, or the screen's own range: from the first of January of
+  // the last voucher's year (about half the lines brought forward).
+  const bool thisYear = state.range(0) == 1;
+  const std::string from = thisYear ? b.to.substr(0, 4) + "-01-01" : b.from;
   for (auto _ : state) {
-    // A cache of its own each time: the account's lines are read and put in
-    // ledger order, as when the ledger is first opened in a run.
+    // A cache of its own each time, as when the ledger is first opened in a
+    // run: nothing of the account is kept yet.
     tradevane::accounting::BookCache cache;
-    benchmark::DoNotOptimize(
-        tradevane::accounting::LedgerService(cache, db).ledger({b.cash, b.from, b.to, 0, 100}));
+    benchmark::DoNotOptimize(tradevane::accounting::LedgerService(cache, db).ledger({b.cash, from, b.to, 0, 100}));
   }
-  state.SetLabel("Ledger: the first page of Cash when its ledger is first read in a run (all its lines put in order) | " +
-                 b.description);
+  state.SetLabel(std::string("Ledger: the first page of Cash when its ledger is first read in a run, ") +
+                 (thisYear ? "the screen's range (1 January to the last date)" : "the whole book") +
+                 " (goal: ≤ 100 ms) | " + b.description);
 }
-BENCHMARK(BM_LedgerFirstRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LedgerFirstRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 Json journalArgs(const Book& b, const std::string& amount) {
   return {{"voucher",
@@ -147,7 +151,7 @@ void BM_LedgerAfterAPosting(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(b.router.call("accounting.ledger", ledgerArgs(b, 0)));
   }
-  state.SetLabel("Ledger: the first page of Cash right after a posting to it (the kept ledger takes the voucher in) | " +
+  state.SetLabel("Ledger: the first page of Cash right after a posting to it (its sums per date read again) | " +
                  b.description);
 }
 BENCHMARK(BM_LedgerAfterAPosting)->Unit(benchmark::kMillisecond)->Iterations(20);

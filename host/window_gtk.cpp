@@ -96,9 +96,10 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 // The page names the paper of its next print just before calling
-// window.print(): a receipt goes to a receipt roll, the rental agreement to A4
-// portrait, a label to a page of its sticker's size; reports send nothing and
-// keep the printer's own paper.
+// window.print(): a receipt goes to a receipt roll, the rental agreement and
+// the stock reports to A4 portrait, the book's reports to A4 landscape, a
+// label to a page of its sticker's size; nothing else asks, and keeps the
+// printer's own paper.
 void onPrintPaper(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -126,17 +127,23 @@ GtkPageSetup* pageSetupFor(const PrintPaper& paper) {
   return setup;
 }
 
-// A4 portrait with the agreement's 12 mm margins: the window's print path
-// lays the page out on this setup, whatever the printer's usual paper is.
-GtkPageSetup* a4PageSetup() {
-  GtkPaperSize* paper = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+// A4 portrait with the agreement's 12 mm margins, or A4 landscape with the
+// book's reports' 6 mm: the window's print path lays the page out on this
+// setup, whatever the printer's usual paper is (WebKitGTK does not follow a
+// document's @page size).
+GtkPageSetup* a4PageSetup(bool landscape) {
+  const double margin = landscape ? 6 : 12;
+  // Landscape as a paper 297 mm wide in portrait: WebKitGTK prints blank
+  // pages on a setup turned to landscape.
+  GtkPaperSize* paper = landscape ? gtk_paper_size_new_custom("iso_a4_landscape", "A4 landscape", 297, 210, GTK_UNIT_MM)
+                                  : gtk_paper_size_new(GTK_PAPER_NAME_A4);
   GtkPageSetup* setup = gtk_page_setup_new();
   gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_paper_size(setup, paper);
-  gtk_page_setup_set_top_margin(setup, 12, GTK_UNIT_MM);
-  gtk_page_setup_set_bottom_margin(setup, 12, GTK_UNIT_MM);
-  gtk_page_setup_set_left_margin(setup, 12, GTK_UNIT_MM);
-  gtk_page_setup_set_right_margin(setup, 12, GTK_UNIT_MM);
+  gtk_page_setup_set_top_margin(setup, margin, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, margin, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, margin, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, margin, GTK_UNIT_MM);
   gtk_paper_size_free(paper);
   return setup;
 }
@@ -150,14 +157,15 @@ GtkPageSetup* a4PageSetup() {
 gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const std::string request = std::exchange(state->printPaper, std::string());
+  const bool a4 = request == "a4-portrait" || request == "a4-landscape";
   std::optional<PrintPaper> paper;
-  if (request != "a4-portrait") paper = paperFromRequest(request);
-  if (request == "a4-portrait" || paper) {
-    GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup();
+  if (!a4) paper = paperFromRequest(request);
+  if (a4 || paper) {
+    GtkPageSetup* setup = paper ? pageSetupFor(*paper) : a4PageSetup(request == "a4-landscape");
     GtkPrintSettings* settings = gtk_print_settings_new();
     webkit_print_operation_set_page_setup(operation, setup);
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
-    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
     webkit_print_operation_set_print_settings(operation, settings);
     g_object_unref(settings);
     g_object_unref(setup);

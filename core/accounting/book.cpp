@@ -192,6 +192,14 @@ std::size_t LedgerIndex::upperBound(const std::string& date) const {
   return static_cast<std::size_t>(std::lower_bound(dateOf.begin(), dateOf.end(), d) - dateOf.begin());
 }
 
+std::size_t DateRuns::lowerBound(const std::string& date) const {
+  return static_cast<std::size_t>(std::lower_bound(dates.begin(), dates.end(), date) - dates.begin());
+}
+
+std::size_t DateRuns::upperBound(const std::string& date) const {
+  return static_cast<std::size_t>(std::upper_bound(dates.begin(), dates.end(), date) - dates.begin());
+}
+
 namespace {
 
 struct LedgerLine {
@@ -387,13 +395,81 @@ std::shared_ptr<const LedgerIndex> updateLedger(db::Database& db, const LedgerIn
   return index;
 }
 
+// The voucher dates with their id runs, two seeks of the date index a date;
+// null when some date's vouchers interleave with another's (or a date is not
+// text), and the ledger is put in order in memory instead.
+std::shared_ptr<const DateRuns> readDateRuns(db::Database& db) {
+  constexpr std::size_t kMaxDates = 50'000;
+  if (db.queryInt("SELECT 1 FROM vouchers WHERE voucher_date IS NULL LIMIT 1")) return nullptr;
+  auto runs = std::make_shared<DateRuns>();
+  auto first = db.prepare("SELECT voucher_date, id FROM vouchers WHERE voucher_date IS NOT NULL"
+                          " ORDER BY voucher_date, id LIMIT 1");
+  auto next = db.prepare("SELECT voucher_date, id FROM vouchers WHERE voucher_date > ?1"
+                         " ORDER BY voucher_date, id LIMIT 1");
+  auto last = db.prepare("SELECT id FROM vouchers WHERE voucher_date = ?1 ORDER BY id DESC LIMIT 1");
+  db::Statement* at = &first;
+  while (at->step()) {
+    if (sqlite3_column_type(at->handle(), 0) != SQLITE_TEXT || runs->size() >= kMaxDates) return nullptr;
+    std::string date(textAt(*at, 0));
+    const Id low = at->getInt(1);
+    if (!runs->high.empty() && low <= runs->high.back()) return nullptr;
+    last.reset();
+    last.bindValues(date);
+    if (!last.step()) return nullptr;
+    runs->low.push_back(low);
+    runs->high.push_back(last.getInt(0));
+    runs->dates.push_back(date);
+    next.reset();
+    next.bindValues(std::move(date));
+    at = &next;
+  }
+  return runs;
+}
+
+// The account's lines per date, each date one range of the lines-by-account
+// index summed in SQL.
+std::shared_ptr<const LedgerDays> readLedgerDays(db::Database& db, const DateRuns& runs, Id accountId) {
+  auto days = std::make_shared<LedgerDays>();
+  days->accountId = accountId;
+  days->countBefore.reserve(runs.size() + 1);
+  days->sumBefore.reserve(runs.size() + 1);
+  days->countBefore.push_back(0);
+  days->sumBefore.push_back(0);
+  auto st = db.prepare(
+      "SELECT COUNT(*), COALESCE(SUM(debit_cents), 0) - COALESCE(SUM(credit_cents), 0) FROM voucher_lines"
+      " WHERE account_id = ?1 AND voucher_id BETWEEN ?2 AND ?3");
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    st.reset();
+    st.bindValues(accountId, runs.low[i], runs.high[i]);
+    st.step();
+    days->countBefore.push_back(days->countBefore.back() + st.getInt(0));
+    days->sumBefore.push_back(days->sumBefore.back() + st.getInt(1));
+  }
+  return days;
+}
+
 }  // namespace
+
+void BookCache::dropAll() {
+  chart_.reset();
+  ledgers_.clear();
+  runsRead_ = false;
+  runs_.reset();
+  days_.clear();
+}
 
 void BookCache::refresh(const std::shared_ptr<db::Database>& db) {
   const bool sameConnection = !connection_.expired() && connection_.lock() == db;
   const std::int64_t generation = bookGeneration(*db);
+  const std::int64_t dataVersion = db->queryInt("PRAGMA data_version").value_or(-1);
+  if (sameConnection && dataVersion != dataVersion_) dropAll();
+  dataVersion_ = dataVersion;
   if (sameConnection && generation == generation_) return;
+  // The per-date sums are cheap to read again; the chart is read on demand.
   chart_.reset();
+  runsRead_ = false;
+  runs_.reset();
+  days_.clear();
   // The vouchers logged since this cache last looked (the log is shared by
   // whatever reads the book on this connection).
   const std::int64_t epoch = db->queryInt("SELECT n FROM temp.book_log_epoch").value_or(0);
@@ -451,6 +527,34 @@ std::shared_ptr<const LedgerIndex> BookCache::ledger(const std::shared_ptr<db::D
   auto hold = db->hold();
   std::lock_guard lock(mutex_);
   refresh(db);
+  return keptOrBuilt(*db, accountId);
+}
+
+LedgerSource BookCache::ledgerSource(const std::shared_ptr<db::Database>& db, Id accountId) {
+  auto hold = db->hold();
+  std::lock_guard lock(mutex_);
+  refresh(db);
+  const auto kept = std::find_if(ledgers_.begin(), ledgers_.end(), [&](const auto& l) { return l->accountId == accountId; });
+  if (kept != ledgers_.end()) return {keptOrBuilt(*db, accountId), nullptr, nullptr};
+  if (!runsRead_) {
+    runs_ = readDateRuns(*db);
+    runsRead_ = true;
+  }
+  if (!runs_) return {keptOrBuilt(*db, accountId), nullptr, nullptr};
+  const auto found = std::find_if(days_.begin(), days_.end(), [&](const auto& d) { return d->accountId == accountId; });
+  std::shared_ptr<const LedgerDays> days;
+  if (found != days_.end()) {
+    days = *found;
+    days_.erase(found);
+  } else {
+    days = readLedgerDays(*db, *runs_, accountId);
+  }
+  days_.push_back(days);
+  if (days_.size() > kMaxLedgers) days_.erase(days_.begin());
+  return {nullptr, runs_, days};
+}
+
+std::shared_ptr<const LedgerIndex> BookCache::keptOrBuilt(db::Database& db, Id accountId) {
   const auto found = std::find_if(ledgers_.begin(), ledgers_.end(), [&](const auto& l) { return l->accountId == accountId; });
   if (found != ledgers_.end()) {
     auto index = *found;
@@ -458,7 +562,7 @@ std::shared_ptr<const LedgerIndex> BookCache::ledger(const std::shared_ptr<db::D
     ledgers_.push_back(index);
     return index;
   }
-  auto index = buildLedger(*db, accountId);
+  auto index = buildLedger(db, accountId);
   ++ledgerBuilds_;
   ledgers_.push_back(index);
   // The oldest go first, while too many are kept or they hold too many lines.

@@ -85,11 +85,44 @@ struct LedgerIndex {
   Cents before(std::size_t i) const { return i == 0 ? 0 : runningSum[i - 1]; }
 };
 
+// Voucher dates as runs of voucher ids. When every date's vouchers carry ids
+// above the previous date's (vouchers entered in date order, as a shop mostly
+// does), a date is one id range and an account's lines of a period are one
+// range of the lines-by-account index: a ledger is then read from SQL without
+// putting all its lines in order first.
+struct DateRuns {
+  std::vector<std::string> dates;  // text order
+  std::vector<Id> low, high;       // per date: its vouchers' lowest and highest id
+  std::size_t size() const { return dates.size(); }
+  // The first date on or after `date`, and the first after it.
+  std::size_t lowerBound(const std::string& date) const;
+  std::size_t upperBound(const std::string& date) const;
+};
+
+// An account's lines counted and summed per date of a DateRuns: position i
+// holds what comes before date i (size: dates + 1).
+struct LedgerDays {
+  Id accountId = 0;
+  std::vector<std::int64_t> countBefore;
+  std::vector<Cents> sumBefore;
+};
+
+// How a ledger is read: from a kept index of its lines, or (vouchers in date
+// order) from the account's per-date sums and SQL.
+struct LedgerSource {
+  std::shared_ptr<const LedgerIndex> index;
+  std::shared_ptr<const DateRuns> runs;
+  std::shared_ptr<const LedgerDays> days;
+};
+
 // What the services keep between calls for one connection: the chart and the
 // ledgers lately read. Temporary triggers on the connection count every write
 // to the book and log the vouchers whose lines changed, so a write from
-// anywhere (a posting, the database tool) is seen by the next read: the
-// chart is read again, a kept ledger takes in the changed vouchers' lines.
+// anywhere on this connection (a posting, the database tool) is seen by the
+// next read: the chart is read again, a kept ledger takes in the changed
+// vouchers' lines. A commit from another connection (another program, the
+// sqlite3 shell, a second connection of this one) fires none of them; SQLite's
+// data_version tells, and everything kept is dropped.
 class BookCache {
  public:
   // Ledgers kept at once, and lines across them (about 28 bytes a line).
@@ -103,6 +136,9 @@ class BookCache {
   // nothing changes the book in between.
   std::shared_ptr<const Chart> chart(const std::shared_ptr<db::Database>& db);
   std::shared_ptr<const LedgerIndex> ledger(const std::shared_ptr<db::Database>& db, Id accountId);
+  // A kept ledger index when there is one; else the per-date sums when the
+  // vouchers are in date order; else the index, built and kept.
+  LedgerSource ledgerSource(const std::shared_ptr<db::Database>& db, Id accountId);
 
   // How many times each was built, or a ledger brought up to date (tests of
   // the invalidation).
@@ -112,13 +148,21 @@ class BookCache {
 
  private:
   void refresh(const std::shared_ptr<db::Database>& db);
+  void dropAll();
+  std::shared_ptr<const LedgerIndex> keptOrBuilt(db::Database& db, Id accountId);
 
   mutable std::mutex mutex_;
   std::weak_ptr<db::Database> connection_;
   std::int64_t generation_ = -1;
   std::int64_t logEpoch_ = -1;
   std::int64_t logSeen_ = 0;  // the last row of the voucher log taken in
+  // PRAGMA data_version when last looked: it moves when another connection
+  // commits, and what that commit changed is unknown, so everything goes.
+  std::int64_t dataVersion_ = -1;
   std::shared_ptr<const Chart> chart_;
+  bool runsRead_ = false;  // runs_ is current (null: vouchers not in date order)
+  std::shared_ptr<const DateRuns> runs_;
+  std::vector<std::shared_ptr<const LedgerDays>> days_;  // most recent last
   std::vector<std::shared_ptr<const LedgerIndex>> ledgers_;  // most recent last
   std::int64_t chartBuilds_ = 0;
   std::int64_t ledgerBuilds_ = 0;

@@ -21,6 +21,48 @@ std::string dateArg(db::Database& db, const std::string& typed, const char* what
   return date;
 }
 
+constexpr const char* kRowColumns =
+    "SELECT l.id, v.id, v.voucher_date, v.voucher_type, v.description, COALESCE(l.debit_cents, 0),"
+    " COALESCE(l.credit_cents, 0) FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id";
+
+LedgerRow rowOf(const db::Statement& st) {
+  return LedgerRow{st.getInt(0),       st.getInt(1), st.getOptText(2).value_or(""), st.getOptText(3).value_or(""),
+                   st.getOptText(4), st.getInt(5), st.getInt(6),                 0};
+}
+
+// Vouchers in date order: a date is one id range, so the range's sums come
+// from the per-date sums and the page's lines from one range of the
+// lines-by-account index, in voucher then line order (which is date order
+// here). Running balances start from the sums before the page's first date.
+void readByDate(db::Database& db, const LedgerQuery& q, const std::string& from, const std::string& to,
+                const DateRuns& runs, const LedgerDays& days, Cents openingBalance, LedgerPage& page) {
+  const std::size_t first = runs.lowerBound(from);
+  const std::size_t end = std::max(first, runs.upperBound(to));
+  page.opening = openingBalance + days.sumBefore[first];
+  page.closing = openingBalance + days.sumBefore[end];
+  page.total = days.countBefore[end] - days.countBefore[first];
+  if (q.offset >= page.total) return;
+  const std::int64_t at = days.countBefore[first] + q.offset;
+  const std::int64_t wanted = std::min<std::int64_t>(q.limit, page.total - q.offset);
+  // The date holding the page's first line, and the lines of that date before it.
+  const auto date = static_cast<std::size_t>(
+      std::upper_bound(days.countBefore.begin(), days.countBefore.end(), at) - days.countBefore.begin() - 1);
+  const std::int64_t skip = at - days.countBefore[date];
+  auto st = db.prepare(std::string(kRowColumns) +
+                       " WHERE l.account_id = ?1 AND l.voucher_id BETWEEN ?2 AND ?3 ORDER BY l.voucher_id, l.id"
+                       " LIMIT ?4");
+  st.bindValues(q.accountId, runs.low[date], runs.high[end - 1], skip + wanted);
+  Cents running = openingBalance + days.sumBefore[date];
+  page.rows.reserve(static_cast<std::size_t>(wanted));
+  for (std::int64_t k = 0; st.step(); ++k) {
+    LedgerRow row = rowOf(st);
+    running += row.debit - row.credit;
+    if (k < skip) continue;
+    row.running = running;
+    page.rows.push_back(std::move(row));
+  }
+}
+
 }  // namespace
 
 LedgerPage LedgerService::ledger(const LedgerQuery& q) {
@@ -43,11 +85,16 @@ LedgerPage LedgerService::ledger(const LedgerQuery& q) {
     }
   }
   const Cents openingBalance = page.account ? page.account->opening_balance_cents : 0;
-  const auto index = cache_.ledger(db_, q.accountId);
-  const std::size_t first = index->lowerBound(from);
-  const std::size_t end = std::max(first, index->upperBound(to));
-  page.opening = openingBalance + index->before(first);
-  page.closing = openingBalance + index->before(end);
+  const LedgerSource source = cache_.ledgerSource(db_, q.accountId);
+  if (!source.index) {
+    readByDate(db, q, from, to, *source.runs, *source.days, openingBalance, page);
+    return page;
+  }
+  const LedgerIndex& index = *source.index;
+  const std::size_t first = index.lowerBound(from);
+  const std::size_t end = std::max(first, index.upperBound(to));
+  page.opening = openingBalance + index.before(first);
+  page.closing = openingBalance + index.before(end);
   page.total = static_cast<std::int64_t>(end - first);
 
   const std::size_t pageFirst = std::min(end, first + static_cast<std::size_t>(q.offset));
@@ -55,24 +102,17 @@ LedgerPage LedgerService::ledger(const LedgerQuery& q) {
   if (pageFirst == pageEnd) return page;
 
   ipc::Json ids = ipc::Json::array();
-  for (std::size_t i = pageFirst; i < pageEnd; ++i) ids.push_back(index->lineIds[i]);
+  for (std::size_t i = pageFirst; i < pageEnd; ++i) ids.push_back(index.lineIds[i]);
   std::unordered_map<Id, LedgerRow> details;
   {
-    auto st = db.prepare(
-        "SELECT l.id, v.id, v.voucher_date, v.voucher_type, v.description, COALESCE(l.debit_cents, 0),"
-        " COALESCE(l.credit_cents, 0) FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id"
-        " WHERE l.id IN (SELECT value FROM json_each(?1))");
+    auto st = db.prepare(std::string(kRowColumns) + " WHERE l.id IN (SELECT value FROM json_each(?1))");
     st.bindValues(ids.dump());
-    while (st.step()) {
-      details[st.getInt(0)] = LedgerRow{st.getInt(0), st.getInt(1), st.getOptText(2).value_or(""),
-                                        st.getOptText(3).value_or(""), st.getOptText(4), st.getInt(5), st.getInt(6),
-                                        0};
-    }
+    while (st.step()) details[st.getInt(0)] = rowOf(st);
   }
   page.rows.reserve(pageEnd - pageFirst);
   for (std::size_t i = pageFirst; i < pageEnd; ++i) {
-    LedgerRow row = details.at(index->lineIds[i]);
-    row.running = openingBalance + index->runningSum[i];
+    LedgerRow row = details.at(index.lineIds[i]);
+    row.running = openingBalance + index.runningSum[i];
     page.rows.push_back(std::move(row));
   }
   return page;

@@ -89,7 +89,11 @@ test('a small book: chart, journal voucher, desk receipt, then the ledger and th
   await saveAccount(page, { code: '999', name: 'CASH' });
   await dismiss(page, 'Error: An account with the name "CASH" or code "999" already exists in this category!');
   await expect(accountDialog(page).getByLabel('Code')).toHaveValue('999');
+  // Only its close button closes it: Escape keeps a half-typed account.
+  await page.keyboard.press('Escape');
+  await expect(accountDialog(page).getByLabel('Code')).toHaveValue('999');
   await accountDialog(page).getByRole('button', { name: 'Close' }).click();
+  await expect(accountDialog(page)).toHaveCount(0);
 
   await expect(treeRow(page, '1').getByTestId('balance')).toHaveText('1,000.00');
   await treeRow(page, '1').click();
@@ -253,4 +257,81 @@ test('the party search shows each account of a party with its own balance, and t
   await expect(page.getByTestId('exposure')).toHaveText('25.0%');
   await expect(page.getByTestId('liquidity')).toContainText('0.75');
   await expect(page.getByTestId('liquidity')).toContainText('STABLE');
+});
+
+test('reports: the trial balance of a period shows the posted vouchers and its totals agree', async ({ page }) => {
+  const app = await loggedIn(page);
+  const add = (code: string, name: string, type: string) =>
+    command<{ id: number }>(app, 'accounting.addAccount', {
+      account: { parentId: null, name, code, type, openingBalance: '500', isGroup: false, userId: null },
+    });
+  const cash = await add('101', 'Cash', 'asset');
+  const bank = await add('102', 'Bank', 'asset');
+  const sales = await add('4', 'Sales', 'income');
+  const rent = await add('5', 'Rent', 'expense');
+  // An older voucher of three lines, outside today's period.
+  await command(app, 'accounting.postJournal', {
+    voucher: {
+      date: '2020-01-15',
+      description: 'Rent',
+      lines: [
+        { accountId: rent.id, debit: '40', credit: '0' },
+        { accountId: bank.id, debit: '10.005', credit: '0' },
+        { accountId: cash.id, debit: '0', credit: '50.01' },
+      ],
+    },
+  });
+
+  // Today's voucher, posted on the voucher screen.
+  await page.goto(`${app.origin}/voucher-entry`);
+  await chooseAccount(page, 'Line 1 account', '101', '101 | Cash');
+  await chooseAccount(page, 'Line 2 account', 'sal', '4 | Sales');
+  await page.getByLabel('Line 1 debit').fill('120.25');
+  await page.getByLabel('Line 2 credit').fill('120.25');
+  await page.getByRole('button', { name: 'Post Entry' }).click();
+  await dismiss(page, 'Voucher Posted successfully.');
+
+  const rows = page.getByTestId('trial-row');
+  const total = page.getByTestId('trial-total');
+  const cells = async () =>
+    (await rows.evaluateAll((trs) => trs.map((tr) => Array.from(tr.querySelectorAll('td'), (td) => td.textContent?.trim() ?? '')))) as string[][];
+  const cents = (text: string) => Math.round(Number(text.replace(/,/g, '')) * 100);
+
+  // The screen opens on today: only today's voucher, opening balances left out.
+  await page.goto(`${app.origin}/reports`);
+  await expect(rows).toHaveCount(2);
+  expect(await cells()).toEqual([
+    ['101 Cash', 'Asset', '120.25', '0.00', '120.25'],
+    ['4 Sales', 'Income', '0.00', '120.25', '-120.25'],
+  ]);
+  await expect(total).toHaveText(/Total\s*\(2 accounts\)\s*120\.25\s*120\.25\s*0\.00/);
+
+  // From 2020: both vouchers; the rows add up to the totals, which match the book.
+  await page.getByLabel('From Date').fill('2020-01-01');
+  await page.getByRole('button', { name: 'Generate Report' }).click();
+  const today = new Date().toISOString().slice(0, 10);
+  await dismiss(page, `Report generated from 2020-01-01 to ${today}`);
+  await expect(rows).toHaveCount(4);
+  const shown = await cells();
+  expect(shown).toEqual([
+    ['101 Cash', 'Asset', '120.25', '50.01', '70.24'],
+    ['102 Bank', 'Asset', '10.01', '0.00', '10.01'],
+    ['4 Sales', 'Income', '0.00', '120.25', '-120.25'],
+    ['5 Rent', 'Expense', '40.00', '0.00', '40.00'],
+  ]);
+  const debit = shown.reduce((sum, row) => sum + cents(row[2]), 0);
+  const credit = shown.reduce((sum, row) => sum + cents(row[3]), 0);
+  expect(debit).toBe(credit);
+  expect(await select(app, 'SELECT SUM(debit_cents) AS debit, SUM(credit_cents) AS credit FROM voucher_lines')).toEqual([
+    { debit, credit },
+  ]);
+  await expect(total).toHaveText(/Total\s*\(4 accounts\)\s*170\.26\s*170\.26\s*0\.00/);
+
+  // A period without vouchers.
+  await page.getByLabel('From Date').fill('2021-01-01');
+  await page.getByLabel('To Date').fill('2021-12-31');
+  await page.getByRole('button', { name: 'Generate Report' }).click();
+  await dismiss(page, 'Report generated from 2021-01-01 to 2021-12-31');
+  await expect(page.getByText('No vouchers in this period.')).toBeVisible();
+  await expect(total).toHaveText(/Total\s*\(0 accounts\)\s*0\.00\s*0\.00\s*0\.00/);
 });

@@ -1040,3 +1040,166 @@ TEST(Window, AReceiptPrintsOnTheChosenSystemPrinterWithNoDialog) {
 }
 
 }  // namespace
+
+// ---- printing the ledger in the real window ----------------------------------
+
+// What pdftotext read of each page of a PDF (pages end with a form feed).
+std::vector<std::string> pdfPages(const fs::path& dir, const fs::path& pdf) {
+  Child text({"pdftotext", "-layout", pdf.string(), (dir / "ledger.txt").string()}, {}, dir / "pdftotext.out",
+             dir / "pdftotext.err");
+  EXPECT_EQ(text.wait(60s), 0) << readText(dir / "pdftotext.err");
+  std::vector<std::string> pages;
+  std::string all = readText(dir / "ledger.txt");
+  for (std::size_t at = 0, next; (next = all.find('\f', at)) != std::string::npos; at = next + 1) {
+    pages.push_back(all.substr(at, next - at));
+  }
+  return pages;
+}
+
+// Cents as the pages write them: "-1,234.56".
+std::string money(std::int64_t cents) {
+  const bool negative = cents < 0;
+  std::string digits = std::to_string(negative ? -cents : cents);
+  while (digits.size() < 3) digits.insert(0, "0");
+  std::string whole = digits.substr(0, digits.size() - 2);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+  return (negative ? "-" : "") + whole + "." + digits.substr(digits.size() - 2);
+}
+
+std::string printLedger() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  await waitFor(() => document.querySelector('[data-testid="ledger-title"]')?.textContent === 'Cash in Hand' &&
+                      document.querySelector('[data-testid="closing-balance"]')?.textContent !== '-', 'the ledger of Cash in Hand');
+  const print = await waitFor(() => button('Print'), 'the Print button');
+  // Clicked once this answer is on its way: the dialog holds the page.
+  setTimeout(() => print.click(), 300);
+  return 'printing';
+})())js";
+}
+
+// The ledger prints every line of its range as an A4 landscape document of
+// its own: through GTK's dialog to a file, each page is A4 landscape, every
+// page starts with the heading row, and the figures are the book's.
+TEST(Window, TheLedgerPrintsOnA4LandscapeWithItsHeadingOnEveryPage) {
+  const fs::path program = buildDir() / "host" / "tradevane";
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
+  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
+    GTEST_SKIP() << "the program or the probes are not built";
+  }
+  if (!onPath("Xvfb") || !onPath("node") || !onPath("pdftotext")) GTEST_SKIP() << "Xvfb, node or pdftotext is not installed";
+  tradevane::test::TempDir dir;
+  const fs::path data = dir / "data";
+
+  // A small book: 600 two-line vouchers over two years, each with a line on
+  // Cash in Hand, so this year's part of its ledger spans several pages.
+  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
+              "--customers", "5", "--invoices", "0", "--restocks", "0", "--accounts", "40", "--voucher-lines", "1200",
+              "--assets", "0", "--deals", "0"},
+             {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  std::string branch, cash, from, to;
+  std::int64_t opening = 0;
+  std::vector<std::string> running;  // the running balance of each line of the range, in ledger order
+  {
+    tradevane::db::Database database(data / "pos.db");
+    branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
+    cash = firstText(database, "SELECT id FROM accounts WHERE name = 'Cash in Hand'");
+    // The ledger screen opens on 1 January of this year to today (UTC).
+    to = firstText(database, "SELECT date('now')");
+    from = to.substr(0, 4) + "-01-01";
+    auto lines = database.prepare(
+        "SELECT v.voucher_date, a.opening_balance_cents + SUM(l.debit_cents - l.credit_cents)"
+        " OVER (ORDER BY v.voucher_date, v.id, l.id)"
+        " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id JOIN accounts a ON a.id = l.account_id"
+        " WHERE l.account_id = ?1 ORDER BY v.voucher_date, v.id, l.id");
+    lines.bindValues(static_cast<std::int64_t>(std::stoll(cash)));
+    opening = database.queryInt("SELECT opening_balance_cents FROM accounts WHERE id = ?1", {static_cast<std::int64_t>(std::stoll(cash))}).value_or(0);
+    while (lines.step()) {
+      const std::string date = lines.getText(0);
+      if (date < from) opening = lines.getInt(1);
+      if (date >= from && date <= to) running.push_back(money(lines.getInt(1)));
+    }
+  }
+  ASSERT_FALSE(cash.empty());
+  ASSERT_GT(running.size(), 100u) << "too few lines this year for several pages";
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
+  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+
+  const VirtualScreen screen(dir.path());
+  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
+  const std::string display = "DISPLAY=:" + screen.number;
+  const int inspector = freePort();
+  ASSERT_GT(inspector, 0);
+  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
+            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
+             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
+             "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
+            dir / "app.out", dir / "app.err", -1, dir.path());
+
+  const std::string path = "/ledger-detail/" + cash;
+  const std::string openLedger = "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '" + path +
+                                 "' ? 'there' : (location.assign('" + path + "'), 'going')";
+  std::string where;
+  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, openLedger)) == "\"loading\""; ++i) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(where, "\"loading\"");
+  if (where == "\"going\"") std::this_thread::sleep_for(1s);
+  ASSERT_EQ(pageEval(dir.path(), inspector, printLedger()), "\"printing\"") << readText(dir / "app.err");
+
+  // To a file, through the dialog's only printer.
+  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
+              dir / "print.out", dir / "print.err");
+  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
+  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::string pdf;
+  while ((pdf = readText(dir / "output.pdf"), pdf.find("%%EOF") == std::string::npos) &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_NE(pdf.find("%%EOF"), std::string::npos) << "no whole PDF in " << (dir / "output.pdf");
+  EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the ledger";
+
+  // Every page A4 landscape: 841.9 × 595.3 points.
+  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  int boxes = 0;
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it, ++boxes) {
+    EXPECT_NEAR(std::stod((*it)[1].str()), 841.9, 1.0);
+    EXPECT_NEAR(std::stod((*it)[2].str()), 595.3, 1.0);
+  }
+  EXPECT_GE(boxes, 1);
+
+  const std::vector<std::string> pages = pdfPages(dir.path(), dir / "output.pdf");
+  ASSERT_GE(pages.size(), 2u) << "the ledger should span pages: " << readText(dir / "ledger.txt");
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(pages.size()), pagesIn(pdf));
+  const std::regex heading(R"(DATE\s+TYPE\s+DESCRIPTION\s+DEBIT\s+CREDIT\s+BALANCE)");
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    EXPECT_TRUE(std::regex_search(pages[p], heading)) << "no heading row on page " << p + 1 << ":\n" << pages[p];
+  }
+  EXPECT_NE(pages[0].find("Cash in Hand"), std::string::npos);
+  EXPECT_NE(pages[0].find(from + " to " + to), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find("Opening Balance / Brought Forward"), std::string::npos);
+  EXPECT_NE(pages[0].find(money(opening)), std::string::npos) << "brought forward " << money(opening);
+  EXPECT_NE(pages[0].find(running.back()), std::string::npos) << "closing balance " << running.back();
+  // Every line's running balance, in order, across the pages.
+  std::string all;
+  for (const std::string& page : pages) all += page;
+  std::size_t at = all.find("Opening Balance / Brought Forward");
+  std::size_t found = 0;
+  for (const std::string& balance : running) {
+    const std::size_t next = all.find(balance, at);
+    if (next == std::string::npos) break;
+    at = next + balance.size();
+    ++found;
+  }
+  EXPECT_EQ(found, running.size()) << "running balances found in order";
+  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
+
+  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
+  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
+  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+}

@@ -128,47 +128,140 @@ TEST_F(LedgerTest, ReadsFollowNewPostingsAndRefuseBadQueries) {
   for (const auto& c : bad) EXPECT_EQ(refusal([&] { ledgers().ledger(c.query); }), c.message);
 }
 
-// Busy and rare accounts are put in order by different paths in the core;
-// both must agree with the plain SQL of the ledger's order.
-TEST_F(LedgerTest, EveryAccountAgreesWithTheLedgerOrderInSql) {
-  const Id rare = add("1301", "Rarely used", "asset");
-  std::uint32_t seed = 7;
-  auto next = [&seed](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
-  for (int i = 0; i < 60; ++i) {
-    // Dates out of voucher order, several vouchers a day.
-    const std::uint32_t day = 1 + next(20);
-    const std::string date = std::string(day < 10 ? "2026-01-0" : "2026-01-") + std::to_string(day);
-    const std::string amount = std::to_string(1 + next(500)) + "." + std::to_string(10 + next(90));
-    if (i % 20 == 5) {
-      journal(date, {{rare, amount, "0"}, {rare, amount, "0"}, {cash_, "0", amount}, {cash_, "0", amount}});
-    } else {
-      move(date, next(2) ? cash_ : party_, sales_, amount);
+// The ledger is read two ways: from the account's per-date sums when every
+// date's vouchers carry ids above the previous date's, from a kept index of
+// its lines in ledger order otherwise (busy and rare accounts by different
+// paths). Each must agree with the plain SQL of the ledger's order.
+class LedgerAgreementTest : public LedgerTest {
+ protected:
+  LedgerAgreementTest() { rare_ = add("1301", "Rarely used", "asset"); }
+
+  // 60 vouchers over 20 days of January, several a day, some of four lines.
+  void postBook(bool inDateOrder) {
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    struct Draft {
+      std::uint32_t day;
+      std::string amount;
+      bool split;
+      bool onCash;
+    };
+    std::vector<Draft> drafts;
+    for (int i = 0; i < 60; ++i) {
+      const std::uint32_t day = 1 + next(20);
+      const std::string amount = std::to_string(1 + next(500)) + "." + std::to_string(10 + next(90));
+      drafts.push_back({day, amount, i % 20 == 5, next(2) == 1});
+    }
+    if (inDateOrder) std::stable_sort(drafts.begin(), drafts.end(), [](auto& a, auto& b) { return a.day < b.day; });
+    for (const Draft& d : drafts) {
+      const std::string date = std::string(d.day < 10 ? "2026-01-0" : "2026-01-") + std::to_string(d.day);
+      if (d.split) {
+        journal(date, {{rare_, d.amount, "0"}, {rare_, d.amount, "0"}, {cash_, "0", d.amount}, {cash_, "0", d.amount}});
+      } else {
+        move(date, d.onCash ? cash_ : party_, sales_, d.amount);
+      }
     }
   }
-  for (const Id account : {cash_, party_, sales_, rare}) {
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"2026-01-01", "2026-01-31"}, {"2026-01-05", "2026-01-14"}, {"2026-01-13", "2026-01-13"}}) {
-      SCOPED_TRACE(std::to_string(account) + " " + from + ".." + to);
-      auto st = db().prepare(
-          "SELECT l.id, (SELECT COALESCE(opening_balance_cents, 0) FROM accounts WHERE id = ?1) +"
-          " SUM(l.debit_cents - l.credit_cents) OVER (ORDER BY v.voucher_date, v.id, l.id)"
-          " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.account_id = ?1"
-          " ORDER BY v.voucher_date, v.id, l.id");
-      st.bindValues(account);
-      std::vector<std::pair<Id, Cents>> expected;
-      auto dated = db().prepare(
-          "SELECT v.voucher_date FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.id = ?1");
-      while (st.step()) {
-        dated.reset();
-        dated.bindValues(st.getInt(0));
-        dated.step();
-        const std::string date = dated.getText(0);
-        if (date >= from && date <= to) expected.emplace_back(st.getInt(0), st.getInt(1));
+
+  // Reads the account's ledger of from..to in pages of 7 (so pages begin
+  // inside a day) and compares every line, running balance, the balance
+  // brought forward, the closing balance and the count with plain SQL.
+  void expectAgreesWithSql(Id account, const std::string& from, const std::string& to) {
+    SCOPED_TRACE(std::to_string(account) + " " + from + ".." + to);
+    auto st = db().prepare(
+        "SELECT l.id, v.voucher_date, (SELECT COALESCE(opening_balance_cents, 0) FROM accounts WHERE id = ?1) +"
+        " SUM(l.debit_cents - l.credit_cents) OVER (ORDER BY v.voucher_date, v.id, l.id)"
+        " FROM voucher_lines l JOIN vouchers v ON v.id = l.voucher_id WHERE l.account_id = ?1"
+        " ORDER BY v.voucher_date, v.id, l.id");
+    st.bindValues(account);
+    Cents opening = count("SELECT COALESCE(opening_balance_cents, 0) FROM accounts WHERE id = ?1", {account});
+    Cents closing = opening;
+    std::vector<std::pair<Id, Cents>> expected;
+    while (st.step()) {
+      const std::string date = st.getText(1);
+      if (date < from) opening = closing = st.getInt(2);
+      if (date >= from && date <= to) {
+        expected.emplace_back(st.getInt(0), st.getInt(2));
+        closing = st.getInt(2);
       }
-      std::vector<std::pair<Id, Cents>> got;
-      for (const LedgerRow& r : read(account, from, to, 0, 1000).rows) got.emplace_back(r.id, r.running);
-      EXPECT_EQ(got, expected);
     }
+    std::vector<std::pair<Id, Cents>> got;
+    for (int offset = 0;; offset += 7) {
+      const LedgerPage page = read(account, from, to, offset, 7);
+      EXPECT_EQ(page.opening, opening);
+      EXPECT_EQ(page.closing, closing);
+      EXPECT_EQ(page.total, static_cast<std::int64_t>(expected.size()));
+      for (const LedgerRow& r : page.rows) got.emplace_back(r.id, r.running);
+      if (page.rows.size() < 7) break;
+    }
+    EXPECT_EQ(got, expected);
+  }
+
+  void expectEveryAccountAgrees() {
+    for (const Id account : {cash_, party_, sales_, rare_}) {
+      for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+               {"2026-01-01", "2026-01-31"}, {"2026-01-05", "2026-01-14"}, {"2026-01-13", "2026-01-13"},
+               {"2026-01-14", "2026-01-05"}, {"2025-01-01", "2025-12-31"}, {"2026-02-01", "2026-02-28"}}) {
+        expectAgreesWithSql(account, from, to);
+      }
+    }
+  }
+
+  Id rare_ = 0;
+};
+
+TEST_F(LedgerAgreementTest, DatesOutOfVoucherOrderReadFromTheKeptIndex) {
+  postBook(false);
+  expectEveryAccountAgrees();
+  EXPECT_GT(cache_.ledgerBuilds(), 0);
+}
+
+TEST_F(LedgerAgreementTest, DatesInVoucherOrderReadFromSql) {
+  postBook(true);
+  expectEveryAccountAgrees();
+  EXPECT_EQ(cache_.ledgerBuilds(), 0);  // no account's lines were put in order in memory
+
+  // A voucher on the last day keeps the order; one dated back breaks it and
+  // the ledger is put in order in memory from then on.
+  move("2026-01-20", cash_, sales_, "3.25");
+  expectAgreesWithSql(cash_, "2026-01-01", "2026-01-31");
+  EXPECT_EQ(cache_.ledgerBuilds(), 0);
+  move("2026-01-02", cash_, sales_, "1.50");
+  expectAgreesWithSql(cash_, "2026-01-01", "2026-01-31");
+  expectAgreesWithSql(cash_, "2026-01-03", "2026-01-31");
+  EXPECT_GT(cache_.ledgerBuilds(), 0);
+}
+
+// Another connection's commits (another program, the sqlite3 shell) fire no
+// trigger of this one: the cache must still notice them.
+TEST_F(LedgerAgreementTest, WritesOfAnotherConnectionAreSeen) {
+  for (const bool inDateOrder : {true, false}) {
+    SCOPED_TRACE(inDateOrder ? "dates in voucher order" : "dates out of voucher order");
+    postBook(inDateOrder);
+    expectAgreesWithSql(cash_, "2026-01-01", "2026-01-31");
+    cache_.chart(db_);  // the chart read and kept
+
+    db::Database other(db().path());
+    const Id voucher = other.execute(
+        "INSERT INTO vouchers (uuid, branch_id, currency_id, exchange_rate, voucher_type, status, voucher_date)"
+        " VALUES (lower(hex(randomblob(16))), 1, 1, 1, 'journal', 'posted', '2026-01-31')").lastInsertId;
+    other.execute("INSERT INTO voucher_lines (voucher_id, account_id, debit_cents, credit_cents) VALUES"
+                  " (?1, ?2, 777, 0), (?1, ?3, 0, 777)",
+                  {voucher, cash_, sales_});
+    other.execute("UPDATE voucher_lines SET debit_cents = debit_cents + 5 WHERE id ="
+                  " (SELECT MIN(id) FROM voucher_lines WHERE account_id = ?1 AND debit_cents > 0)",
+                  {party_});
+
+    expectAgreesWithSql(cash_, "2026-01-01", "2026-01-31");
+    expectAgreesWithSql(party_, "2026-01-01", "2026-01-31");
+    const auto tree = cache_.chart(db_);
+    for (const Id account : {cash_, party_, sales_}) {
+      EXPECT_EQ(tree->accounts[tree->indexOf(account)].balance,
+                count("SELECT COALESCE(opening_balance_cents, 0) + (SELECT COALESCE(SUM(debit_cents - credit_cents), 0)"
+                      " FROM voucher_lines WHERE account_id = ?1) FROM accounts WHERE id = ?1",
+                      {account}));
+    }
+    db().executeScript("DELETE FROM vouchers");
   }
 }
 

@@ -11,18 +11,19 @@
 // that stylesheet through the CSS object model once it has loaded.
 
 // The paper a document needs: the 80 mm receipt roll, A4 portrait (the rental
-// agreement), a page of a given size (a label), or the printer's usual paper
-// (reports, their size coming from the document's @page rule). The desktop
+// agreement), A4 landscape (the book's reports), a page of a given size (a
+// label), or the printer's usual paper. The desktop
 // window sets it in its print dialog; browsers have no such channel and
 // follow the document's @page rule.
 export type Paper =
   | { kind: 'receipt-80mm' }
   | { kind: 'receipt-58mm' }
   | { kind: 'a4-portrait' }
+  | { kind: 'a4-landscape' }
   | { kind: 'usual' }
   | { kind: 'page'; widthMm: number; heightMm: number };
 
-export type PrintPaper = 'receipt-80mm' | 'receipt-58mm' | 'a4-portrait' | 'usual';
+export type PrintPaper = 'receipt-80mm' | 'receipt-58mm' | 'a4-portrait' | 'a4-landscape' | 'usual';
 
 // Paper sizes the window accepts, in millimetres.
 export const PAPER_MIN_MM = 5;
@@ -30,7 +31,7 @@ export const PAPER_MAX_MM = 1000;
 
 const mm = (value: number): string => String(Math.round(value * 100) / 100);
 
-// The message the window reads: "receipt-80mm", "a4-portrait",
+// The message the window reads: "receipt-80mm", "a4-portrait", "a4-landscape",
 // "page:<width>x<height>mm" with up to two decimals, or nothing for the
 // printer's usual paper.
 export function paperMessage(paper: Paper): string {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { AccountType, ChartRow, GroupChoice, PartyChoice } from '../../lib/commands';
 import { showMessage } from '../../lib/dialogs';
+import { Modal } from '../../lib/kit';
 import { addAccount, groupChoices, partyChoices } from '../api';
 
 // "Manage Account": a new root or child account, optionally linked to a party.
@@ -95,114 +96,106 @@ export default function AccountDialog({ initial, onClose, onSaved }: AccountDial
   };
 
   return (
-    <div className="tv-book-overlay">
-      <div className="tv-book-dialog" role="dialog" aria-modal="true" aria-label="Manage Account">
-        <div className="tv-book-header">
-          <h5>Manage Account</h5>
-          <button type="button" className="tv-book-btn tv-book-btn-small" aria-label="Close" onClick={() => onClose(form)}>
-            <i className="fas fa-times" aria-hidden="true" />
-          </button>
-        </div>
-
-        <label className="form-check form-switch tv-book-switch">
-          <input
-            type="checkbox"
-            className="form-check-input"
-            checked={form.linked}
-            onChange={(e) => setForm((f) => ({ ...f, linked: e.target.checked, name: '', partyId: null }))}
-          />
-          <span className="form-check-label">Link to System User?</span>
-        </label>
-
-        <label className="tv-book-label" htmlFor="account-parent">
-          Parent Group (Category)
-        </label>
-        <select
-          id="account-parent"
-          className="tv-book-input"
-          value={form.parentId === null ? '' : String(form.parentId)}
-          onChange={(e) => set('parentId', e.target.value === '' ? null : Number(e.target.value))}
-        >
-          <option value="">None (Root)</option>
-          {groups.map((g) => (
-            <option key={g.id} value={String(g.id)}>
-              {'\u00a0'.repeat(g.depth * 3) + g.name}
-            </option>
-          ))}
-        </select>
-
-        <label className="tv-book-label" htmlFor="account-code">
-          Code
-        </label>
-        <input id="account-code" className="tv-book-input" value={form.code} onChange={(e) => set('code', e.target.value)} />
-
-        <label className="tv-book-label" htmlFor="account-name">
-          Name
-        </label>
-        {form.linked ? (
-          <div className="tv-book-pick">
-            <input
-              type="search"
-              className="tv-book-input"
-              placeholder="Find a user..."
-              aria-label="User search"
-              value={partySearch}
-              onChange={(e) => setPartySearch(e.target.value)}
-            />
-            <select
-              id="account-name"
-              className="tv-book-input"
-              value={form.partyId === null ? '' : String(form.partyId)}
-              onChange={(e) => {
-                const party = parties.find((p) => String(p.id) === e.target.value);
-                setForm((f) => ({ ...f, partyId: party?.id ?? null, name: party?.name ?? '' }));
-              }}
-            >
-              <option value="">-- Select User --</option>
-              {form.partyId !== null && !chosenParty && <option value={String(form.partyId)}>{form.name}</option>}
-              {parties.map((p) => (
-                <option key={p.id} value={String(p.id)}>
-                  {p.name}
-                </option>
-              ))}
-            </select>
-          </div>
-        ) : (
-          <input id="account-name" className="tv-book-input" value={form.name} onChange={(e) => set('name', e.target.value)} />
-        )}
-
-        <label className="tv-book-label" htmlFor="account-type">
-          Type
-        </label>
-        <select id="account-type" className="tv-book-input" value={form.type} onChange={(e) => set('type', e.target.value as AccountType)}>
-          {TYPES.map((t) => (
-            <option key={t.value} value={t.value}>
-              {t.label}
-            </option>
-          ))}
-        </select>
-
-        <label className="tv-book-label" htmlFor="account-opening">
-          Opening Balance
-        </label>
+    // Escape does not close it: only the close button does, as before.
+    <Modal title="Manage Account" width={480} onClose={() => onClose(form)} closeOnEscape={false} className="tv-book-modal">
+      <label className="form-check form-switch tv-book-switch">
         <input
-          id="account-opening"
-          type="number"
-          step="0.01"
-          className="tv-book-input tv-book-amount"
-          value={form.opening}
-          onChange={(e) => set('opening', e.target.value)}
+          type="checkbox"
+          className="form-check-input"
+          checked={form.linked}
+          onChange={(e) => setForm((f) => ({ ...f, linked: e.target.checked, name: '', partyId: null }))}
         />
+        <span className="form-check-label">Link to System User?</span>
+      </label>
 
-        <label className="form-check form-switch tv-book-switch">
-          <input type="checkbox" className="form-check-input" checked={form.isGroup} onChange={(e) => set('isGroup', e.target.checked)} />
-          <span className="form-check-label">Is Group?</span>
-        </label>
+      <label className="tv-book-label" htmlFor="account-parent">
+        Parent Group (Category)
+      </label>
+      <select
+        id="account-parent"
+        className="tv-book-input"
+        value={form.parentId === null ? '' : String(form.parentId)}
+        onChange={(e) => set('parentId', e.target.value === '' ? null : Number(e.target.value))}
+      >
+        <option value="">None (Root)</option>
+        {groups.map((g) => (
+          <option key={g.id} value={String(g.id)}>
+            {'\u00a0'.repeat(g.depth * 3) + g.name}
+          </option>
+        ))}
+      </select>
 
-        <button type="button" className="tv-book-btn tv-book-btn-primary tv-book-wide" disabled={saving} onClick={() => void save()}>
-          {saving && <span className="spinner-border spinner-border-sm" aria-hidden="true" />} SAVE ACCOUNT
-        </button>
-      </div>
-    </div>
+      <label className="tv-book-label" htmlFor="account-code">
+        Code
+      </label>
+      <input id="account-code" className="tv-book-input" value={form.code} onChange={(e) => set('code', e.target.value)} />
+
+      <label className="tv-book-label" htmlFor="account-name">
+        Name
+      </label>
+      {form.linked ? (
+        <div className="tv-book-pick">
+          <input
+            type="search"
+            className="tv-book-input"
+            placeholder="Find a user..."
+            aria-label="User search"
+            value={partySearch}
+            onChange={(e) => setPartySearch(e.target.value)}
+          />
+          <select
+            id="account-name"
+            className="tv-book-input"
+            value={form.partyId === null ? '' : String(form.partyId)}
+            onChange={(e) => {
+              const party = parties.find((p) => String(p.id) === e.target.value);
+              setForm((f) => ({ ...f, partyId: party?.id ?? null, name: party?.name ?? '' }));
+            }}
+          >
+            <option value="">-- Select User --</option>
+            {form.partyId !== null && !chosenParty && <option value={String(form.partyId)}>{form.name}</option>}
+            {parties.map((p) => (
+              <option key={p.id} value={String(p.id)}>
+                {p.name}
+              </option>
+            ))}
+          </select>
+        </div>
+      ) : (
+        <input id="account-name" className="tv-book-input" value={form.name} onChange={(e) => set('name', e.target.value)} />
+      )}
+
+      <label className="tv-book-label" htmlFor="account-type">
+        Type
+      </label>
+      <select id="account-type" className="tv-book-input" value={form.type} onChange={(e) => set('type', e.target.value as AccountType)}>
+        {TYPES.map((t) => (
+          <option key={t.value} value={t.value}>
+            {t.label}
+          </option>
+        ))}
+      </select>
+
+      <label className="tv-book-label" htmlFor="account-opening">
+        Opening Balance
+      </label>
+      <input
+        id="account-opening"
+        type="number"
+        step="0.01"
+        className="tv-book-input tv-book-amount"
+        value={form.opening}
+        onChange={(e) => set('opening', e.target.value)}
+      />
+
+      <label className="form-check form-switch tv-book-switch">
+        <input type="checkbox" className="form-check-input" checked={form.isGroup} onChange={(e) => set('isGroup', e.target.checked)} />
+        <span className="form-check-label">Is Group?</span>
+      </label>
+
+      <button type="button" className="tv-book-btn tv-book-btn-primary tv-book-wide" disabled={saving} onClick={() => void save()}>
+        {saving && <span className="spinner-border spinner-border-sm" aria-hidden="true" />} SAVE ACCOUNT
+      </button>
+    </Modal>
   );
 }

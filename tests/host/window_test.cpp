@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -246,10 +248,6 @@ std::string pageEval(const fs::path& dir, int inspectorPort, const std::string& 
 }
 
 // Page scripts: the counter's own clicks and typing, on the point of sale.
-const char* kOpenPos =
-    "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/pos' ? 'there' : "
-    "(location.assign('/pos'), 'going')";
-
 const char* kPageHelpers = R"js(
   const until = Date.now() + 35000;
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -299,25 +297,150 @@ std::string printFromPanel() {
 })())js";
 }
 
+// ---- the program in its window, for the tests below ------------------------
+
+// Why the window tests cannot run here ("" when they can): the program, the
+// probes and the outside tools they drive.
+std::string windowTestMissing(std::initializer_list<const char*> tools = {}) {
+  for (const char* built : {"tradevane", "tradevane_dialog_probe", "tradevane_window_probe"}) {
+    if (!fs::exists(buildDir() / "host" / built)) return std::string(built) + " is not built";
+  }
+  std::vector<const char*> needed = {"Xvfb", "node"};
+  needed.insert(needed.end(), tools.begin(), tools.end());
+  for (const char* tool : needed) {
+    if (!onPath(tool)) return std::string(tool) + " is not installed";
+  }
+  return {};
+}
+
+// A demo shop in `data` made by the program itself, with the given sizes.
+void makeDemoShop(const fs::path& dir, const fs::path& data, const std::vector<std::string>& sizes) {
+  std::vector<std::string> argv = {(buildDir() / "host" / "tradevane").string(), "demo-data", "--data-dir",
+                                   data.string()};
+  argv.insert(argv.end(), sizes.begin(), sizes.end());
+  Child demo(argv, {}, dir / "demo.out", dir / "demo.err");
+  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+}
+
+// A user who signed in on an earlier run, and this computer's settings (the
+// active branch and whatever else the test chose earlier).
+void signedInEarlier(const fs::path& data, const std::string& name, const std::string& settingsJson) {
+  std::string login = name;
+  std::transform(login.begin(), login.end(), login.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":")" << name
+                                    << R"(","email":")" << login << R"(@shop.pk"}})";
+  std::ofstream(data / "settings.json") << settingsJson;
+  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::string activeBranch(const std::string& branch) { return R"({"active_branch_id":")" + branch + R"("})"; }
+
+// The (width, height) in points of every page of a PDF.
+std::vector<std::pair<double, double>> mediaBoxes(const std::string& pdf) {
+  static const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+  std::vector<std::pair<double, double>> boxes;
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it) {
+    boxes.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+  }
+  return boxes;
+}
+
+// The program in its window on an Xvfb screen of its own, over the shop in
+// `data`, its page reachable through WebKit's inspector. It runs in the
+// test's folder, which is also its HOME: GTK's "Print to File" writes
+// output.pdf there.
+class WindowRun {
+ public:
+  WindowRun(const fs::path& dir, const fs::path& data) : dir_(dir), screen_(dir) {
+    if (screen_.number.empty()) return;
+    display = "DISPLAY=:" + screen_.number;
+    inspector_ = freePort();
+    if (inspector_ <= 0) return;
+    app_ = std::make_unique<Child>(
+        std::vector<std::string>{(buildDir() / "host" / "tradevane").string(), "--port", "0", "--data-dir", data.string()},
+        std::vector<std::string>{display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken,
+                                 "HOME=" + dir.string(), "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
+                                 "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector_)},
+        dir / "app.out", dir / "app.err", -1, dir);
+  }
+
+  // Why it did not start ("" when it did).
+  std::string failure() const {
+    if (screen_.number.empty()) return "no Xvfb screen: " + readText(dir_ / "xvfb.err");
+    if (!app_) return "no free port for the page inspector";
+    return {};
+  }
+  std::string log() const { return readText(dir_ / "app.err"); }
+  bool running() { return app_->wait(0ms) == -1; }
+
+  // The expression's value in the window's page, as JSON text.
+  std::string eval(const std::string& expression) const { return pageEval(dir_, inspector_, expression); }
+
+  // Goes to a route of the program once the view has loaded it; true once there.
+  bool open(const std::string& path) const {
+    const std::string script = "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '" + path +
+                               "' ? 'there' : (location.assign('" + path + "'), 'going')";
+    std::string where;
+    for (int i = 0; i < 100 && (where = eval(script)) != "\"there\""; ++i) {
+      std::this_thread::sleep_for(where == "\"going\"" ? 1s : 200ms);
+    }
+    return where == "\"there\"";
+  }
+
+  // The print dialog the page has opened prints through its only printer,
+  // "Print to File"; answers the finished PDF ("" when none came).
+  std::string printToFile() const {
+    Child print({(buildDir() / "host" / "tradevane_dialog_probe").string(), "Print", "30000", "click=83,86",
+                 "wait=1500", "click=-56,-30"},
+                {display}, dir_ / "print.out", dir_ / "print.err");
+    const int status = print.wait(60s);
+    EXPECT_EQ(status, 0) << readText(dir_ / "print.out") << readText(dir_ / "print.err") << log();
+    EXPECT_NE(readText(dir_ / "print.out").find("gone"), std::string::npos) << readText(dir_ / "print.out");
+    return finishedPdf();
+  }
+
+  // output.pdf once it is whole, waiting up to 30 s ("" when it never is).
+  std::string finishedPdf() const {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    std::string pdf;
+    while ((pdf = readText(dir_ / "output.pdf"), pdf.find("%%EOF") == std::string::npos) &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(200ms);
+    }
+    return pdf.find("%%EOF") == std::string::npos ? std::string() : pdf;
+  }
+
+  // Closes the window as a user would; the program must end with it.
+  void close() {
+    Child closer({(buildDir() / "host" / "tradevane_window_probe").string(), kTitle, "30000"}, {display},
+                 dir_ / "probe.out", dir_ / "probe.err");
+    ASSERT_EQ(closer.wait(45s), 0) << readText(dir_ / "probe.out");
+    ASSERT_EQ(app_->wait(20s), 0) << log();
+  }
+
+  std::string display;
+
+ private:
+  fs::path dir_;
+  VirtualScreen screen_;
+  int inspector_ = 0;
+  std::unique_ptr<Child> app_;
+};
+
+
 // The counter sells by cash: the receipt goes to GTK's print dialog with the
 // 80 mm roll chosen. Cancelling it leaves the sale stored once, the program
 // running and the counter ready; printing to a file gives an 80 mm page.
 TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMore) {
-  const fs::path program = buildDir() / "host" / "tradevane";
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  if (!fs::exists(program) || !fs::exists(windowProbe) || !fs::exists(dialogProbe)) {
-    GTEST_SKIP() << "the program or the probes are not built";
-  }
-  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  if (const std::string missing = windowTestMissing(); !missing.empty()) GTEST_SKIP() << missing;
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
 
   // A small shop, and a cashier who logged in on an earlier run.
-  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "8",
-              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
-             {}, dir / "demo.out", dir / "demo.err");
-  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  makeDemoShop(dir.path(), data, {"--branches", "1", "--skus", "8", "--customers", "0", "--invoices", "0", "--restocks", "0",
+                           "--accounts", "0", "--assets", "0"});
+  if (HasFatalFailure()) return;
   std::string code;
   std::string branch;
   std::int64_t stockRowsBefore = 0;
@@ -330,71 +453,38 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
   }
   ASSERT_FALSE(code.empty());
   ASSERT_FALSE(branch.empty());
-  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Cashier","email":"cashier@shop.pk"}})";
-  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
-  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+  signedInEarlier(data, "Cashier", activeBranch(branch));
 
-  const VirtualScreen screen(dir.path());
-  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + screen.number;
-
-  const int inspector = freePort();
-  ASSERT_GT(inspector, 0);
-  // The program runs in the test's folder, where GTK's "Print to File" writes.
-  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
-             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
-            dir / "app.out", dir / "app.err", -1, dir.path());
-
-  // The view starts on an empty page before it loads the program's address.
-  std::string where;
-  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenPos)) == "\"loading\""; ++i) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(where, "\"loading\"");
-  if (where == "\"going\"") std::this_thread::sleep_for(1s);
-  ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
+  WindowRun run(dir.path(), data);
+  ASSERT_EQ(run.failure(), "");
+  ASSERT_TRUE(run.open("/pos")) << run.log();
+  ASSERT_EQ(run.eval(sellByCash(code)), "\"sold\"") << run.log();
 
   // The print dialog comes up over the window; its Cancel button is the
   // second from the right at the bottom.
-  Child cancel({dialogProbe.string(), "Print", "30000", "click=-146,-30"}, {display}, dir / "cancel.out",
+  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
+  Child cancel({dialogProbe.string(), "Print", "30000", "click=-146,-30"}, {run.display}, dir / "cancel.out",
                dir / "cancel.err");
-  ASSERT_EQ(cancel.wait(60s), 0) << readText(dir / "cancel.out") << readText(dir / "cancel.err") << readText(dir / "app.err");
+  ASSERT_EQ(cancel.wait(60s), 0) << readText(dir / "cancel.out") << readText(dir / "cancel.err") << run.log();
   EXPECT_NE(readText(dir / "cancel.out").find("gone"), std::string::npos) << readText(dir / "cancel.out");
-  ASSERT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
-  EXPECT_EQ(pageEval(dir.path(), inspector, afterTheDialog()), "\"ready\"");
+  ASSERT_TRUE(run.running()) << "the program stopped: " << run.log();
+  EXPECT_EQ(run.eval(afterTheDialog()), "\"ready\"");
 
   // "Print" of the panel: this time to a file, through the dialog's only
   // printer, to see the paper the page was laid out on.
-  EXPECT_EQ(pageEval(dir.path(), inspector, printFromPanel()), "\"printing\"");
-  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
-              dir / "print.out", dir / "print.err");
-  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err");
-  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::smatch box;
-  std::string pdf;
-  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
-  while (!std::regex_search(pdf = readText(dir / "output.pdf"), box, mediaBox) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf");
+  EXPECT_EQ(run.eval(printFromPanel()), "\"printing\"");
+  const std::string pdf = run.printToFile();
+  const auto boxes = mediaBoxes(pdf);
+  ASSERT_FALSE(boxes.empty()) << "no page in " << (dir / "output.pdf");
   // 80 mm is 226.8 points. The receipt is its own document on one stretch of
   // the roll, not the window's page laid out on it.
-  EXPECT_NEAR(std::stod(box[1].str()), 226.8, 1.0);
-  while (pdf.find("%%EOF") == std::string::npos && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-    pdf = readText(dir / "output.pdf");
-  }
+  EXPECT_NEAR(boxes.front().first, 226.8, 1.0);
   EXPECT_EQ(pagesIn(pdf), 1);
   // The window's screens draw their symbols in Font Awesome; a receipt has none.
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
-  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
-
-  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  EXPECT_TRUE(run.running()) << "the program stopped: " << run.log();
+  run.close();
+  if (HasFatalFailure()) return;
 
   // One sale, stored once: one invoice, paid, and one stock movement for its line.
   tradevane::db::Database database(data / "pos.db");
@@ -406,10 +496,6 @@ TEST(Window, AReceiptOpensThePrintDialogOnAn80mmRollAndCancellingStoresNothingMo
 
 
 // ---- printing the rental agreement in the real window ------------------------
-
-const char* kOpenReport =
-    "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/rental-reports' ? 'there' : "
-    "(location.assign('/rental-reports'), 'going')";
 
 std::string printAgreementFromReport() {
   return std::string("(async () => {") + kPageHelpers + R"js(
@@ -425,81 +511,40 @@ std::string printAgreementFromReport() {
 // path: GTK's print dialog opens on A4 portrait, and printing to a file gives
 // A4 pages.
 TEST(Window, TheRentalAgreementPrintsOnA4) {
-  const fs::path program = buildDir() / "host" / "tradevane";
-  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
-    GTEST_SKIP() << "the program or the probes are not built";
-  }
-  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  if (const std::string missing = windowTestMissing(); !missing.empty()) GTEST_SKIP() << missing;
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
 
   // A small fleet with a few deals, and a user who logged in on an earlier run.
-  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
-              "--customers", "5", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "3",
-              "--deals", "6"},
-             {}, dir / "demo.out", dir / "demo.err");
-  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  makeDemoShop(dir.path(), data, {"--branches", "1", "--skus", "4", "--customers", "5", "--invoices", "0", "--restocks", "0",
+                           "--accounts", "0", "--assets", "3", "--deals", "6"});
+  if (HasFatalFailure()) return;
   std::string branch;
   {
     tradevane::db::Database database(data / "pos.db");
     ASSERT_GT(database.queryInt("SELECT COUNT(*) FROM rental_deals").value_or(0), 0);
     branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
   }
-  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
-  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
-  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+  signedInEarlier(data, "Owner", activeBranch(branch));
 
-  const VirtualScreen screen(dir.path());
-  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + screen.number;
-  const int inspector = freePort();
-  ASSERT_GT(inspector, 0);
-  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
-             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
-             "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
-            dir / "app.out", dir / "app.err", -1, dir.path());
-
-  std::string where;
-  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenReport)) == "\"loading\""; ++i) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(where, "\"loading\"");
-  if (where == "\"going\"") std::this_thread::sleep_for(1s);
-  ASSERT_EQ(pageEval(dir.path(), inspector, printAgreementFromReport()), "\"printing\"") << readText(dir / "app.err");
+  WindowRun run(dir.path(), data);
+  ASSERT_EQ(run.failure(), "");
+  ASSERT_TRUE(run.open("/rental-reports")) << run.log();
+  ASSERT_EQ(run.eval(printAgreementFromReport()), "\"printing\"") << run.log();
 
   // To a file, through the dialog's only printer, to see the paper the page
-  // was laid out on.
-  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
-              dir / "print.out", dir / "print.err");
-  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
-  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::smatch box;
-  std::string pdf;
-  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
-  while (!std::regex_search(pdf = readText(dir / "output.pdf"), box, mediaBox) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
+  // was laid out on: A4 is 595.3 × 841.9 points.
+  const auto boxes = mediaBoxes(run.printToFile());
+  ASSERT_FALSE(boxes.empty()) << "no page in " << (dir / "output.pdf");
+  for (const auto& [width, height] : boxes) {
+    EXPECT_NEAR(width, 595.3, 1.0);
+    EXPECT_NEAR(height, 841.9, 1.0);
   }
-  ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf");
-  // A4 is 595.3 × 841.9 points.
-  EXPECT_NEAR(std::stod(box[1].str()), 595.3, 1.0);
-  EXPECT_NEAR(std::stod(box[2].str()), 841.9, 1.0);
-  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
-
-  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  EXPECT_TRUE(run.running()) << "the program stopped: " << run.log();
+  run.close();
 }
 
 // ---- printing the stock summary on A4 in the real window -------------------
-
-const char* kOpenSummary =
-    "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/stock-summary' ? 'there' : "
-    "(location.assign('/stock-summary'), 'going')";
 
 std::string printSummary() {
   return std::string("(async () => {") + kPageHelpers + R"js(
@@ -645,22 +690,15 @@ std::vector<std::vector<std::string>> pdfPageTexts(const std::string& pdf) {
 // is A4, the rows run over several pages and each page starts with the grey
 // heading row (the window does not repeat a table head by itself).
 TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
-  const fs::path program = buildDir() / "host" / "tradevane";
-  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
-    GTEST_SKIP() << "the program or the probes are not built";
-  }
-  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  if (const std::string missing = windowTestMissing(); !missing.empty()) GTEST_SKIP() << missing;
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
 
   // 100 SKUs with their opening stock: four A4 pages of rows.
+  makeDemoShop(dir.path(), data, {"--branches", "1", "--skus", "100", "--customers", "0", "--invoices", "0", "--restocks",
+                           "0", "--accounts", "0", "--assets", "0"});
+  if (HasFatalFailure()) return;
   std::map<std::string, std::string> stockOf;
-  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "100",
-              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
-             {}, dir / "demo.out", dir / "demo.err");
-  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
   std::string branch;
   {
     tradevane::db::Database database(data / "pos.db");
@@ -677,55 +715,26 @@ TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
       stockOf[st.getText(0)] = std::to_string(static_cast<long long>(stock));
     }
   }
-  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
-  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
-  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+  signedInEarlier(data, "Owner", activeBranch(branch));
 
-  const VirtualScreen screen(dir.path());
-  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + screen.number;
-  const int inspector = freePort();
-  ASSERT_GT(inspector, 0);
-  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
-             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
-             "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
-            dir / "app.out", dir / "app.err", -1, dir.path());
-
-  std::string where;
-  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenSummary)) == "\"loading\""; ++i) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(where, "\"loading\"");
-  if (where == "\"going\"") std::this_thread::sleep_for(1s);
-  ASSERT_EQ(pageEval(dir.path(), inspector, printSummary()), "\"printing\"") << readText(dir / "app.err");
-
-  // To a file, through the dialog's only printer.
-  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
-              dir / "print.out", dir / "print.err");
-  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
-  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::string pdf;
-  while ((pdf = readText(dir / "output.pdf"), pdf.find("%%EOF") == std::string::npos) &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(pdf.find("%%EOF"), std::string::npos) << "no finished document in " << (dir / "output.pdf");
+  WindowRun run(dir.path(), data);
+  ASSERT_EQ(run.failure(), "");
+  ASSERT_TRUE(run.open("/stock-summary")) << run.log();
+  ASSERT_EQ(run.eval(printSummary()), "\"printing\"") << run.log();
+  const std::string pdf = run.printToFile();
+  ASSERT_FALSE(pdf.empty()) << "no finished document in " << (dir / "output.pdf");
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the summary";
 
-  // Every page A4 (595.3 x 841.9 points), and more than one of them.
-  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
-  int boxes = 0;
-  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it, ++boxes) {
-    EXPECT_NEAR(std::stod((*it)[1].str()), 595.3, 1.0);
-    EXPECT_NEAR(std::stod((*it)[2].str()), 841.9, 1.0);
+  // Every page A4 (595.3 x 841.9 points): 100 rows at 30 a page make four,
+  // none of them a table's overflow.
+  const auto boxes = mediaBoxes(pdf);
+  for (const auto& [width, height] : boxes) {
+    EXPECT_NEAR(width, 595.3, 1.0);
+    EXPECT_NEAR(height, 841.9, 1.0);
   }
-  // 100 rows at 30 a page: four pages, none of them a table's overflow.
   const auto pages = pagesIn(pdf);
   EXPECT_EQ(pages, 4);
-  EXPECT_EQ(boxes, pages);
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(boxes.size()), pages);
 
   // The heading row is the only grey (#ddd, 0.8667) fill of the document:
   // each page's drawing paints it at its top.
@@ -760,11 +769,8 @@ TEST(Window, TheStockSummaryPrintsOnA4WithItsHeadingOnEveryPage) {
   }
   EXPECT_EQ(titles, 1);
   EXPECT_EQ(printed, stockOf);
-  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
-
-  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  EXPECT_TRUE(run.running()) << "the program stopped: " << run.log();
+  run.close();
 }
 
 // ---- printing labels in the real window ------------------------------------
@@ -789,79 +795,37 @@ std::string queueAndPrintLabels(const std::string& sizeLabel, int copies) {
 // The label station prints one sticker a page: in WebKitGTK, through GTK's
 // print dialog to a file, every page is exactly the chosen sticker size.
 TEST(Window, LabelStickersPrintOnePageEachAtTheStickerSize) {
-  const fs::path program = buildDir() / "host" / "tradevane";
-  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  if (!fs::exists(program) || !fs::exists(windowProbe) || !fs::exists(dialogProbe)) {
-    GTEST_SKIP() << "the program or the probes are not built";
-  }
-  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  if (const std::string missing = windowTestMissing(); !missing.empty()) GTEST_SKIP() << missing;
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
-  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
-              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
-             {}, dir / "demo.out", dir / "demo.err");
-  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  makeDemoShop(dir.path(), data, {"--branches", "1", "--skus", "4", "--customers", "0", "--invoices", "0", "--restocks", "0",
+                           "--accounts", "0", "--assets", "0"});
+  if (HasFatalFailure()) return;
   std::string branch;
   {
     tradevane::db::Database database(data / "pos.db");
     branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
   }
   ASSERT_FALSE(branch.empty());
-  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
-  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
-  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+  signedInEarlier(data, "Owner", activeBranch(branch));
 
-  const VirtualScreen screen(dir.path());
-  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + screen.number;
-  const int inspector = freePort();
-  ASSERT_GT(inspector, 0);
-  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
-             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
-            dir / "app.out", dir / "app.err", -1, dir.path());
-
-  const char* openStation =
-      "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '/label' ? 'there' : "
-      "(location.assign('/label'), 'going')";
-  std::string where;
-  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, openStation)) == "\"loading\""; ++i) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(where, "\"loading\"");
-  if (where == "\"going\"") std::this_thread::sleep_for(1s);
-  ASSERT_EQ(pageEval(dir.path(), inspector, queueAndPrintLabels("38mm x 25mm", 3)), "\"printing\"")
-      << readText(dir / "app.err");
-
-  // The dialog's only printer is "Print to File"; print through it.
-  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
-              dir / "print.out", dir / "print.err");
-  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err");
-  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
+  WindowRun run(dir.path(), data);
+  ASSERT_EQ(run.failure(), "");
+  ASSERT_TRUE(run.open("/label")) << run.log();
+  ASSERT_EQ(run.eval(queueAndPrintLabels("38mm x 25mm", 3)), "\"printing\"") << run.log();
 
   // Three copies: three pages, each 38 x 25 mm (107.7 x 70.9 points).
-  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::string pdf;
-  while ((pdf = readText(dir / "output.pdf"), pagesIn(pdf) < 3 || pdf.find("%%EOF") == std::string::npos) &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-  }
+  const std::string pdf = run.printToFile();
   EXPECT_EQ(pagesIn(pdf), 3) << "pages in " << (dir / "output.pdf");
-  int boxes = 0;
-  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it, ++boxes) {
-    EXPECT_NEAR(std::stod((*it)[1].str()), 38 * 72 / 25.4, 0.5);
-    EXPECT_NEAR(std::stod((*it)[2].str()), 25 * 72 / 25.4, 0.5);
+  const auto boxes = mediaBoxes(pdf);
+  EXPECT_GE(boxes.size(), 1u);
+  for (const auto& [width, height] : boxes) {
+    EXPECT_NEAR(width, 38 * 72 / 25.4, 0.5);
+    EXPECT_NEAR(height, 25 * 72 / 25.4, 0.5);
   }
-  EXPECT_GE(boxes, 1);
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the labels";
-  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
-
-  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  EXPECT_TRUE(run.running()) << "the program stopped: " << run.log();
+  run.close();
 }
 
 std::string listPrinters() {
@@ -923,19 +887,12 @@ std::string hangThenPrint(int silentPort) {
 // window) on the chosen 58 mm roll. A printer that is gone by the time of a
 // sale keeps the sale and tells the cashier why nothing printed.
 TEST(Window, AReceiptPrintsOnTheChosenSystemPrinterWithNoDialog) {
-  const fs::path program = buildDir() / "host" / "tradevane";
-  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
-    GTEST_SKIP() << "the program or the probes are not built";
-  }
-  if (!onPath("Xvfb") || !onPath("node")) GTEST_SKIP() << "Xvfb or node is not installed";
+  if (const std::string missing = windowTestMissing(); !missing.empty()) GTEST_SKIP() << missing;
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
-  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "8",
-              "--customers", "0", "--invoices", "0", "--restocks", "0", "--accounts", "0", "--assets", "0"},
-             {}, dir / "demo.out", dir / "demo.err");
-  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  makeDemoShop(dir.path(), data, {"--branches", "1", "--skus", "8", "--customers", "0", "--invoices", "0", "--restocks", "0",
+                           "--accounts", "0", "--assets", "0"});
+  if (HasFatalFailure()) return;
   std::string code;
   std::string branch;
   {
@@ -944,59 +901,33 @@ TEST(Window, AReceiptPrintsOnTheChosenSystemPrinterWithNoDialog) {
     branch = firstText(database, "SELECT id FROM branches ORDER BY id LIMIT 1");
   }
   ASSERT_FALSE(code.empty());
-  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Cashier","email":"cashier@shop.pk"}})";
   // Chosen on an earlier day: GTK's "Print to File", a 58 mm roll.
-  std::ofstream(data / "settings.json")
-      << R"({"active_branch_id":")" << branch
-      << R"(","receipt_printer":{"kind":"system","printer":"Print to File","paper":58,"connection":"network",)"
-      << R"("host":"","port":9100,"device":"/dev/usb/lp0","columns":32,"codePage":"PC437","cut":true,"openDrawer":false}})";
-  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+  signedInEarlier(data, "Cashier",
+                  R"({"active_branch_id":")" + branch +
+                      R"(","receipt_printer":{"kind":"system","printer":"Print to File","paper":58,"connection":"network",)"
+                      R"("host":"","port":9100,"device":"/dev/usb/lp0","columns":32,"codePage":"PC437","cut":true,"openDrawer":false}})");
 
-  const VirtualScreen screen(dir.path());
-  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + screen.number;
-  const int inspector = freePort();
-  ASSERT_GT(inspector, 0);
   // With no output file named, "Print to File" writes output.pdf in HOME.
-  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
-             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1", "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
-            dir / "app.out", dir / "app.err", -1, dir.path());
-
-  const auto openPos = [&] {
-    std::string where;
-    for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, kOpenPos)) != "\"there\""; ++i) {
-      std::this_thread::sleep_for(where == "\"going\"" ? 1s : 200ms);
-    }
-    return where;
-  };
-  ASSERT_EQ(openPos(), "\"there\"");
-  const std::string printers = pageEval(dir.path(), inspector, listPrinters());
+  WindowRun run(dir.path(), data);
+  ASSERT_EQ(run.failure(), "");
+  ASSERT_TRUE(run.open("/pos")) << run.log();
+  const std::string printers = run.eval(listPrinters());
   EXPECT_EQ(printers.rfind("\"200 [", 0), 0u) << printers;
   EXPECT_NE(printers.find("Print to File"), std::string::npos) << printers;
 
   // Any print dialog that comes up while the sale prints is seen here.
-  Child noDialog({dialogProbe.string(), "Print", "15000"}, {display}, dir / "dialog.out", dir / "dialog.err");
-  ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::smatch box;
-  std::string pdf;
-  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
-  while (!std::regex_search(pdf = readText(dir / "output.pdf"), box, mediaBox) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_TRUE(std::regex_search(pdf, box, mediaBox)) << "no page in " << (dir / "output.pdf") << readText(dir / "app.err");
+  Child noDialog({(buildDir() / "host" / "tradevane_dialog_probe").string(), "Print", "15000"}, {run.display},
+                 dir / "dialog.out", dir / "dialog.err");
+  ASSERT_EQ(run.eval(sellByCash(code)), "\"sold\"") << run.log();
+  const std::string pdf = run.finishedPdf();
+  const auto boxes = mediaBoxes(pdf);
+  ASSERT_FALSE(boxes.empty()) << "no page in " << (dir / "output.pdf") << run.log();
   // 58 mm is 164.4 points. The receipt is its own document, not the
   // window's page (whose symbols are drawn in Font Awesome).
-  EXPECT_NEAR(std::stod(box[1].str()), 164.4, 1.0);
-  while (pdf.find("%%EOF") == std::string::npos && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-    pdf = readText(dir / "output.pdf");
-  }
+  EXPECT_NEAR(boxes.front().first, 164.4, 1.0);
   EXPECT_EQ(pagesIn(pdf), 1);
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the receipt";
-  EXPECT_EQ(pageEval(dir.path(), inspector, afterTheDialog()), "\"ready\"");
+  EXPECT_EQ(run.eval(afterTheDialog()), "\"ready\"");
   EXPECT_EQ(noDialog.wait(30s), 1) << "a print dialog came up: " << readText(dir / "dialog.out");
 
   // A job that never finishes fails after 10 s and holds up the next one no
@@ -1011,30 +942,29 @@ TEST(Window, AReceiptPrintsOnTheChosenSystemPrinterWithNoDialog) {
     ASSERT_EQ(::listen(silent, 8), 0);  // connections are taken but never answered
     ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
     fs::remove(dir / "output.pdf");
-    const std::string outcome = pageEval(dir.path(), inspector, hangThenPrint(ntohs(address.sin_port)));
+    const std::string outcome = run.eval(hangThenPrint(ntohs(address.sin_port)));
     ::close(silent);
     const std::regex expected(R"re("failed: the printer Print to File did not finish within 10 s \| (\d+) \| printed true")re");
     std::smatch took;
-    ASSERT_TRUE(std::regex_match(outcome, took, expected)) << outcome << readText(dir / "app.err");
+    ASSERT_TRUE(std::regex_match(outcome, took, expected)) << outcome << run.log();
     EXPECT_GE(std::stoi(took[1].str()), 9);
     EXPECT_LE(std::stoi(took[1].str()), 13);
     EXPECT_TRUE(fs::exists(dir / "output.pdf"));
   }
 
   // The printer is gone by the next sale: the sale is kept, the cashier told.
-  ASSERT_EQ(pageEval(dir.path(), inspector, setReceiptPrinter("Counter TM-T20")), "\"set\"");
+  ASSERT_EQ(run.eval(setReceiptPrinter("Counter TM-T20")), "\"set\"");
   std::this_thread::sleep_for(1s);
-  ASSERT_EQ(openPos(), "\"there\"");
+  ASSERT_TRUE(run.open("/pos")) << run.log();
   fs::remove(dir / "output.pdf");
-  ASSERT_EQ(pageEval(dir.path(), inspector, sellByCash(code)), "\"sold\"") << readText(dir / "app.err");
-  EXPECT_EQ(pageEval(dir.path(), inspector, toastAfterTheSale()),
+  ASSERT_EQ(run.eval(sellByCash(code)), "\"sold\"") << run.log();
+  EXPECT_EQ(run.eval(toastAfterTheSale()),
             "\"Receipt not printed: the printer Counter TM-T20 was not found. Print it again from the invoice history.\"")
-      << readText(dir / "app.err");
+      << run.log();
   EXPECT_FALSE(fs::exists(dir / "output.pdf"));
 
-  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  run.close();
+  if (HasFatalFailure()) return;
   tradevane::db::Database database(data / "pos.db");
   EXPECT_EQ(database.queryInt("SELECT COUNT(*) FROM invoices WHERE status = 'paid'"), 2);
 }
@@ -1058,12 +988,15 @@ std::vector<std::string> pdfPages(const fs::path& dir, const fs::path& pdf) {
 
 // Cents as the pages write them: "-1,234.56".
 std::string money(std::int64_t cents) {
-  const bool negative = cents < 0;
-  std::string digits = std::to_string(negative ? -cents : cents);
-  while (digits.size() < 3) digits.insert(0, "0");
-  std::string whole = digits.substr(0, digits.size() - 2);
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-  return (negative ? "-" : "") + whole + "." + digits.substr(digits.size() - 2);
+  const std::int64_t size = cents < 0 ? -cents : cents;
+  const std::string digits = std::to_string(size / 100);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  const std::int64_t rest = size % 100;
+  return (cents < 0 ? "-" : "") + grouped + (rest < 10 ? ".0" : ".") + std::to_string(rest);
 }
 
 std::string printLedger() {
@@ -1081,23 +1014,15 @@ std::string printLedger() {
 // its own: through GTK's dialog to a file, each page is A4 landscape, every
 // page starts with the heading row, and the figures are the book's.
 TEST(Window, TheLedgerPrintsOnA4LandscapeWithItsHeadingOnEveryPage) {
-  const fs::path program = buildDir() / "host" / "tradevane";
-  const fs::path dialogProbe = buildDir() / "host" / "tradevane_dialog_probe";
-  const fs::path windowProbe = buildDir() / "host" / "tradevane_window_probe";
-  if (!fs::exists(program) || !fs::exists(dialogProbe) || !fs::exists(windowProbe)) {
-    GTEST_SKIP() << "the program or the probes are not built";
-  }
-  if (!onPath("Xvfb") || !onPath("node") || !onPath("pdftotext")) GTEST_SKIP() << "Xvfb, node or pdftotext is not installed";
+  if (const std::string missing = windowTestMissing({"pdftotext"}); !missing.empty()) GTEST_SKIP() << missing;
   tradevane::test::TempDir dir;
   const fs::path data = dir / "data";
 
   // A small book: 600 two-line vouchers over two years, each with a line on
   // Cash in Hand, so this year's part of its ledger spans several pages.
-  Child demo({program.string(), "demo-data", "--data-dir", data.string(), "--branches", "1", "--skus", "4",
-              "--customers", "5", "--invoices", "0", "--restocks", "0", "--accounts", "40", "--voucher-lines", "1200",
-              "--assets", "0", "--deals", "0"},
-             {}, dir / "demo.out", dir / "demo.err");
-  ASSERT_EQ(demo.wait(120s), 0) << readText(dir / "demo.err");
+  makeDemoShop(dir.path(), data, {"--branches", "1", "--skus", "4", "--customers", "5", "--invoices", "0", "--restocks", "0",
+                           "--accounts", "40", "--voucher-lines", "1200", "--assets", "0", "--deals", "0"});
+  if (HasFatalFailure()) return;
   std::string branch, cash, from, to;
   std::int64_t opening = 0;
   std::vector<std::string> running;  // the running balance of each line of the range, in ledger order
@@ -1123,55 +1048,23 @@ TEST(Window, TheLedgerPrintsOnA4LandscapeWithItsHeadingOnEveryPage) {
   }
   ASSERT_FALSE(cash.empty());
   ASSERT_GT(running.size(), 100u) << "too few lines this year for several pages";
-  std::ofstream(data / "auth.json") << R"({"authToken":"window-test","userData":{"name":"Owner","email":"owner@shop.pk"}})";
-  std::ofstream(data / "settings.json") << R"({"active_branch_id":")" << branch << R"("})";
-  fs::permissions(data / "auth.json", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(data / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
+  signedInEarlier(data, "Owner", activeBranch(branch));
 
-  const VirtualScreen screen(dir.path());
-  ASSERT_FALSE(screen.number.empty()) << readText(dir / "xvfb.err");
-  const std::string display = "DISPLAY=:" + screen.number;
-  const int inspector = freePort();
-  ASSERT_GT(inspector, 0);
-  Child app({program.string(), "--port", "0", "--data-dir", data.string()},
-            {display, "WAYLAND_DISPLAY=", "TRADEVANE_TOKEN=" + kWindowTestToken, "HOME=" + dir.path().string(),
-             "TRADEVANE_CLOUD_URL=https://127.0.0.1:1",
-             "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(inspector)},
-            dir / "app.out", dir / "app.err", -1, dir.path());
-
-  const std::string path = "/ledger-detail/" + cash;
-  const std::string openLedger = "!location.protocol.startsWith('http') ? 'loading' : location.pathname === '" + path +
-                                 "' ? 'there' : (location.assign('" + path + "'), 'going')";
-  std::string where;
-  for (int i = 0; i < 100 && (where = pageEval(dir.path(), inspector, openLedger)) == "\"loading\""; ++i) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(where, "\"loading\"");
-  if (where == "\"going\"") std::this_thread::sleep_for(1s);
-  ASSERT_EQ(pageEval(dir.path(), inspector, printLedger()), "\"printing\"") << readText(dir / "app.err");
-
-  // To a file, through the dialog's only printer.
-  Child print({dialogProbe.string(), "Print", "30000", "click=83,86", "wait=1500", "click=-56,-30"}, {display},
-              dir / "print.out", dir / "print.err");
-  ASSERT_EQ(print.wait(60s), 0) << readText(dir / "print.out") << readText(dir / "print.err") << readText(dir / "app.err");
-  EXPECT_NE(readText(dir / "print.out").find("gone"), std::string::npos) << readText(dir / "print.out");
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::string pdf;
-  while ((pdf = readText(dir / "output.pdf"), pdf.find("%%EOF") == std::string::npos) &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_NE(pdf.find("%%EOF"), std::string::npos) << "no whole PDF in " << (dir / "output.pdf");
+  WindowRun run(dir.path(), data);
+  ASSERT_EQ(run.failure(), "");
+  ASSERT_TRUE(run.open("/ledger-detail/" + cash)) << run.log();
+  ASSERT_EQ(run.eval(printLedger()), "\"printing\"") << run.log();
+  const std::string pdf = run.printToFile();
+  ASSERT_FALSE(pdf.empty()) << "no whole PDF in " << (dir / "output.pdf");
   EXPECT_EQ(pdf.find("Font Awesome"), std::string::npos) << "the window's page was printed, not the ledger";
 
   // Every page A4 landscape: 841.9 × 595.3 points.
-  const std::regex mediaBox(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
-  int boxes = 0;
-  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), mediaBox); it != std::sregex_iterator(); ++it, ++boxes) {
-    EXPECT_NEAR(std::stod((*it)[1].str()), 841.9, 1.0);
-    EXPECT_NEAR(std::stod((*it)[2].str()), 595.3, 1.0);
+  const auto boxes = mediaBoxes(pdf);
+  EXPECT_GE(boxes.size(), 1u);
+  for (const auto& [width, height] : boxes) {
+    EXPECT_NEAR(width, 841.9, 1.0);
+    EXPECT_NEAR(height, 595.3, 1.0);
   }
-  EXPECT_GE(boxes, 1);
 
   const std::vector<std::string> pages = pdfPages(dir.path(), dir / "output.pdf");
   ASSERT_GE(pages.size(), 2u) << "the ledger should span pages: " << readText(dir / "ledger.txt");
@@ -1197,9 +1090,6 @@ TEST(Window, TheLedgerPrintsOnA4LandscapeWithItsHeadingOnEveryPage) {
     ++found;
   }
   EXPECT_EQ(found, running.size()) << "running balances found in order";
-  EXPECT_EQ(app.wait(0ms), -1) << "the program stopped: " << readText(dir / "app.err");
-
-  Child closer({windowProbe.string(), kTitle, "30000"}, {display}, dir / "probe.out", dir / "probe.err");
-  ASSERT_EQ(closer.wait(45s), 0) << readText(dir / "probe.out");
-  ASSERT_EQ(app.wait(20s), 0) << readText(dir / "app.err");
+  EXPECT_TRUE(run.running()) << "the program stopped: " << run.log();
+  run.close();
 }

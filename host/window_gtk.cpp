@@ -221,14 +221,19 @@ void replyError(WebKitScriptMessageReply* reply, const std::string& reason) {
   webkit_script_message_reply_return_error_message(reply, reason.c_str());
 }
 
-gboolean tearDownAndGoOn(gpointer data) {
-  auto* printing = static_cast<SilentPrinting*>(data);
-  printing->next = 0;
+// The finished job's hidden view and its print operation go.
+void dropPrintView(SilentPrinting* printing) {
   if (printing->holder) gtk_widget_destroy(printing->holder);
   if (printing->operation) g_object_unref(printing->operation);
   printing->holder = nullptr;
   printing->view = nullptr;
   printing->operation = nullptr;
+}
+
+gboolean tearDownAndGoOn(gpointer data) {
+  auto* printing = static_cast<SilentPrinting*>(data);
+  printing->next = 0;
+  dropPrintView(printing);
   startNextPrint(printing);
   return G_SOURCE_REMOVE;
 }
@@ -393,11 +398,7 @@ void abandonPrints(SilentPrinting* printing) {
   printing->waiting.clear();
   if (printing->next) g_source_remove(printing->next);
   printing->next = 0;
-  if (printing->holder) gtk_widget_destroy(printing->holder);
-  if (printing->operation) g_object_unref(printing->operation);
-  printing->holder = nullptr;
-  printing->view = nullptr;
-  printing->operation = nullptr;
+  dropPrintView(printing);
 }
 
 // Listing the desktop's printers for another thread (the server's): GTK is

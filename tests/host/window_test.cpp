@@ -1010,6 +1010,16 @@ std::string printLedger() {
 })())js";
 }
 
+std::string printClosing() {
+  return std::string("(async () => {") + kPageHelpers + R"js(
+  await waitFor(() => document.querySelectorAll('[data-testid="closing-row"]').length > 0, 'the closing rows');
+  const print = await waitFor(() => button('Print'), 'the Print button');
+  // Clicked once this answer is on its way: the dialog holds the page.
+  setTimeout(() => print.click(), 300);
+  return 'printing';
+})())js";
+}
+
 // The ledger prints every line of its range as an A4 landscape document of
 // its own: through GTK's dialog to a file, each page is A4 landscape, every
 // page starts with the heading row, and the figures are the book's.
@@ -1090,6 +1100,27 @@ TEST(Window, TheLedgerPrintsOnA4LandscapeWithItsHeadingOnEveryPage) {
     ++found;
   }
   EXPECT_EQ(found, running.size()) << "running balances found in order";
+
+  // The closing report: more accounts than one page holds, each page A4
+  // landscape with its heading row, the total once at the end.
+  fs::remove(dir / "output.pdf");
+  ASSERT_TRUE(run.open("/closing-balance")) << run.log();
+  ASSERT_EQ(run.eval(printClosing()), "\"printing\"") << run.log();
+  const std::string closing = run.printToFile();
+  ASSERT_FALSE(closing.empty()) << "no whole PDF in " << (dir / "output.pdf");
+  for (const auto& [width, height] : mediaBoxes(closing)) {
+    EXPECT_NEAR(width, 841.9, 1.0);
+    EXPECT_NEAR(height, 595.3, 1.0);
+  }
+  const std::vector<std::string> closingPages = pdfPages(dir.path(), dir / "output.pdf");
+  ASSERT_GE(closingPages.size(), 2u) << "the closing report should span pages: " << readText(dir / "ledger.txt");
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(closingPages.size()), pagesIn(closing));
+  const std::regex closingHeading(R"(CODE\s+ACCOUNT NAME\s+TYPE\s+CLOSING BALANCE)");
+  for (std::size_t p = 0; p < closingPages.size(); ++p) {
+    EXPECT_TRUE(std::regex_search(closingPages[p], closingHeading)) << "no heading row on page " << p + 1 << ":\n"
+                                                                   << closingPages[p];
+  }
+  EXPECT_NE(closingPages.back().find("Total"), std::string::npos) << closingPages.back();
   EXPECT_TRUE(run.running()) << "the program stopped: " << run.log();
   run.close();
 }

@@ -219,6 +219,15 @@ export async function printInFrame(html: string, options: PrintOptions): Promise
   }
 }
 
+// A long table's rows cut into printed pages of at most `perPage` (one empty
+// page when there are none): WebKitGTK repeats no heading row on later pages,
+// so each page is printed as a table of its own with its heading.
+export function pagesOfRows<T>(rows: T[], perPage: number): T[][] {
+  const pages: T[][] = [];
+  for (let at = 0; at < rows.length; at += perPage) pages.push(rows.slice(at, at + perPage));
+  return pages.length > 0 ? pages : [[]];
+}
+
 export function escapeHtml(text: string): string {
   return text
     .replace(/&/g, '&amp;')

@@ -1,6 +1,6 @@
 import type { ClosingRow, LedgerAccount, LedgerRow } from '../../lib/commands';
 import { formatCents } from '../../lib/money';
-import { escapeHtml, printInFrame } from '../../lib/printFrame';
+import { escapeHtml, pagesOfRows, printInFrame } from '../../lib/printFrame';
 import reportStylesheet from './report.css?url';
 
 // The book's A4 reports as documents of their own, printed through the
@@ -14,8 +14,7 @@ export const LEDGER_ROWS_PER_PAGE = 25;
 export const CLOSING_ROWS_PER_PAGE = 34;
 
 function pagedTables(head: string, rows: string[], perPage: number, foot = ''): string {
-  const pages: string[][] = [];
-  for (let at = 0; at < rows.length; at += perPage) pages.push(rows.slice(at, at + perPage));
+  const pages = pagesOfRows(rows, perPage);
   return pages
     .map((page, k) => {
       const last = k === pages.length - 1;

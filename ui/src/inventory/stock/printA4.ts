@@ -1,6 +1,6 @@
 import { escapeHtml } from '../../sales/receipt/receipt';
 import printStylesheet from './print-a4.css?url';
-import { printDocument } from '../../lib/printFrame';
+import { pagesOfRows, printDocument } from '../../lib/printFrame';
 import { ROWS_PER_A4 } from './stockModel';
 
 // A4 documents (the stock summary, the audit report) printed through an
@@ -22,13 +22,6 @@ export interface A4Table {
   darkHead?: boolean;
 }
 
-// The rows of each printed page (one empty page when there are none).
-function pagesOf(rows: string[][]): string[][][] {
-  const pages: string[][][] = [];
-  for (let at = 0; at < rows.length; at += ROWS_PER_A4) pages.push(rows.slice(at, at + ROWS_PER_A4));
-  return pages.length > 0 ? pages : [[]];
-}
-
 export function buildA4Html(doc: A4Table, stylesheet: string): string {
   const numeric = new Set(doc.numeric ?? []);
   const cell = (tag: 'th' | 'td', text: string, column: number) =>
@@ -44,7 +37,7 @@ export function buildA4Html(doc: A4Table, stylesheet: string): string {
     '</div><div class="a4-aside">' +
     (doc.aside ?? []).map((line) => `<div>${escapeHtml(line)}</div>`).join('') +
     '</div></header>' +
-    pagesOf(doc.rows)
+    pagesOfRows(doc.rows, ROWS_PER_A4)
       .map(
         (rows, page) =>
           `<table class="a4-table${doc.darkHead ? ' is-dark' : ''}${page > 0 ? ' a4-next-page' : ''}"><thead><tr>` +

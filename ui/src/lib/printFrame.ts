@@ -180,11 +180,11 @@ export async function printDocument(job: FramePrint): Promise<void> {
     await new Promise((resolve) => setTimeout(resolve, job.printDelayMs));
     askForPaper(job.paper);
     before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    view.focus();
+    // The frame prints without taking the focus: a scan typed while it
+    // prints (the next customer's, right after a sale) would lose its keys to
+    // it. Should a print dialog take the focus, it goes back as soon as
+    // print() returns.
     view.print();
-    // The focus goes back as soon as print() returns, not when the frame goes:
-    // keys typed meanwhile (the next scan after a sale) would land in the
-    // frame and be lost.
     giveFocusBack(frame, before);
     before = null;
     await new Promise((resolve) => setTimeout(resolve, REMOVE_DELAY_MS));

@@ -117,7 +117,7 @@ function giveFocusBack(frame: HTMLIFrameElement | null, before: HTMLElement | nu
 // wrong; callers decide whether to log or show it.
 export async function printDocument(job: FramePrint): Promise<void> {
   let frame: HTMLIFrameElement | null = null;
-  // Printing focuses the frame; whatever had the focus (the counter's product
+  // A print dialog may take the focus; whatever had it (the counter's product
   // search, for the scanner's next keys) gets it back afterwards.
   let before: HTMLElement | null = null;
   try {

@@ -46,6 +46,19 @@ function testReceipt(): ReceiptInput {
 // This computer's receipt printer: how receipts print (the dialog, a desktop
 // printer with no dialog, or an ESC/POS receipt printer with its drawer),
 // kept per computer. The core checks a setting before keeping it.
+// The roll a receipt printer takes, the same choice for either kind.
+function PaperChoice({ value, onChange }: { value: 80 | 58; onChange: (paper: 80 | 58) => void }) {
+  return (
+    <label>
+      Paper
+      <select aria-label="Paper" value={value} onChange={(e) => onChange(e.target.value === '58' ? 58 : 80)}>
+        <option value="80">80 mm</option>
+        <option value="58">58 mm</option>
+      </select>
+    </label>
+  );
+}
+
 export default function ReceiptPrinterPage() {
   const [form, setForm] = useState<ReceiptPrinterSettings>(DEFAULT_RECEIPT_PRINTER);
   const [systemAvailable, setSystemAvailable] = useState(false);
@@ -165,13 +178,7 @@ export default function ReceiptPrinterPage() {
                 )}
               </select>
             </label>
-            <label>
-              Paper
-              <select aria-label="Paper" value={form.paper} onChange={(e) => paper(e.target.value === '58' ? 58 : 80)}>
-                <option value="80">80 mm</option>
-                <option value="58">58 mm</option>
-              </select>
-            </label>
+            <PaperChoice value={form.paper} onChange={paper} />
           </fieldset>
         )}
 
@@ -206,13 +213,7 @@ export default function ReceiptPrinterPage() {
                 <input aria-label="Device" value={form.device} onChange={(e) => set({ device: e.target.value })} />
               </label>
             )}
-            <label>
-              Paper
-              <select aria-label="Paper" value={form.paper} onChange={(e) => paper(e.target.value === '58' ? 58 : 80)}>
-                <option value="80">80 mm</option>
-                <option value="58">58 mm</option>
-              </select>
-            </label>
+            <PaperChoice value={form.paper} onChange={paper} />
             <label>
               Characters a line
               <input
